@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The printed form of a number: a sign place, the digits (16 significant
+// digits of the exact single-precision value), one trailing space.
+// " 250 ", "-3 ", " .5 ", " 5.000000074505806E-002 ".
+std::string formatNumber(float value);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The colours of one cell, and the console's current colours.
+struct TextAttribute {
+  std::uint8_t foregroundColour = 7;  // 0..15, PC text-screen colour numbers
+  std::uint8_t backgroundColour = 0;  // 0..7
+  bool blink = false;
+  friend bool operator==(const TextAttribute&, const TextAttribute&) = default;
+};
+
+struct ScreenCell {
+  char character = ' ';  // codes 32..126
+  TextAttribute attribute;
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+constexpr int ScreenRows = 25;     // row 25 lies outside the text window
+constexpr int ScreenColumns = 80;
+constexpr int WindowRows = 24;     // rows 1..24 are printed on and scroll
+
+// The screen model. Rows and columns are 1-based in the interface; cells are
+// stored 0-based, cells[row - 1][column - 1].
+struct Screen {
+  std::array<std::array<ScreenCell, ScreenColumns>, ScreenRows> cells{};
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  bool cursorVisible = false;  // shown only while a line input waits for keys
+  TextAttribute current;       // given to every cell written from now on
+  int width = ScreenColumns;   // 80, or 40 once setWidth(40) selects it
+  bool keyLineShown = false;   // function-key labels on row 25: never turned on
+  bool textMode = false;       // whether the colour text screen is selected
+};
+
+const ScreenCell& cellAt(const Screen& screen, int row, int column);
+
+// Stores one character with the current attribute under the cursor and moves
+// the cursor right, making a new line past the last column.
+void writeCharacter(Screen& screen, char character);
+// Cursor to column 1 of the next row; on row 24 the window scrolls instead.
+void newLine(Screen& screen);
+// Rows 2..24 move up, row 24 becomes spaces in the current attribute.
+void scrollWindow(Screen& screen);
+// Every cell of rows 1..25 becomes a space in the current attribute.
+void clearCells(Screen& screen);

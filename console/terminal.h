@@ -1,0 +1,36 @@
+#pragma once
+
+#include "console/screen.h"
+
+enum class KeyKind {
+  Character,   // a printable character, codes 32..126
+  Enter,
+  Backspace,
+  LeftArrow,
+  Escape,
+  Ignored,     // any other key: the line editor does nothing with it
+  Break,       // the break key combination was pressed
+  EndOfInput,  // the keyboard is gone (terminal closed); ends the run like a break
+};
+
+struct Key {
+  KeyKind kind = KeyKind::Ignored;
+  char character = 0;  // for KeyKind::Character
+};
+
+// What the console needs of the platform: a display that shows the screen
+// model, and a keyboard. The real one is the terminal; tests use an
+// in-memory one with scripted keys.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Shows the model as it stands now, cursor included.
+  virtual void present(const Screen& screen) = 0;
+  // Waits (sleeping) for the next key press, oldest first. Returns Break when
+  // the break request is set (and clears it), EndOfInput when input ended.
+  virtual Key waitKey() = 0;
+  // Tests and clears the break request without waiting.
+  virtual bool takeBreakRequest() = 0;
+  // Throws away every key press not yet read.
+  virtual void discardPendingKeys() = 0;
+};

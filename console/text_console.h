@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+
+constexpr int LineBufferCapacity = 255;
+
+// The console's one instance: the screen model, the line buffer and the
+// platform it shows on. Operations are the free functions below.
+struct TextConsole {
+  explicit TextConsole(Terminal& platform) : terminal(&platform) {}
+  Screen screen;
+  std::string lineBuffer;  // the line being read, at most 255 characters
+  Terminal* terminal;
+};
+
+void hideKeyLine(TextConsole& console);
+void setTextMode(TextConsole& console);
+void setWidth(TextConsole& console, std::int16_t columns);          // error 5 unless 40/80
+void setColours(TextConsole& console, int foreground, int background);  // error 5
+void clearScreen(TextConsole& console);
+void printText(TextConsole& console, std::string_view text);  // tests break
+void printNumber(TextConsole& console, float value);          // tests break; error 6
+void endLine(TextConsole& console);
+float readNumber(TextConsole& console);  // error 6 beyond single precision
+std::string readText(TextConsole& console);
+
+// The line editor: writes "? ", reads keys until Enter, leaves the line in
+// console.lineBuffer. Throws BreakRequest on a break or end of input.
+void readLine(TextConsole& console);
+// Tests the break request: on a break, discards pending keys and throws
+// BreakRequest.
+void testBreak(TextConsole& console);
+// Shows the model on the terminal now.
+void presentScreen(TextConsole& console);
