@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// The signals that reach a run from outside: the break key combination
+// (SIGINT from the terminal's Ctrl+C), a request to stop (SIGTERM, SIGQUIT),
+// a hang-up (SIGHUP) and a window resize (SIGWINCH). They are blocked in
+// every thread and taken by one watcher thread with sigwait, so that acting
+// on them may lock and notify like ordinary code.
+class SignalWatcher {
+ public:
+  // Blocks the signals in the calling thread; create it before any other
+  // thread is started so that every thread inherits the mask.
+  SignalWatcher();
+  ~SignalWatcher();
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+  // Tests and clears the break request.
+  bool takeBreakRequest();
+  // Tests and clears the note that the window size changed.
+  bool takeResize();
+  // A descriptor that becomes readable whenever a signal arrived; poll it
+  // beside the keyboard and call drainWakeups() afterwards.
+  int wakeDescriptor() const { return wakeRead_; }
+  void drainWakeups();
+  // From now on a further break or stop request calls `onRepeat` on the
+  // watcher thread (the end sequence uses it to cut the remaining sound short).
+  void onRepeatedRequest(std::function<void()> onRepeat);
+
+ private:
+  void watch();
+  void wake();
+
+  sigset_t watched_{};
+  int wakeRead_ = -1;           // read end of the self-pipe the watcher writes to
+  int wakeWrite_ = -1;          // write end, non-blocking
+  std::atomic<bool> breakRequested_{false};  // set by a signal, cleared by the console
+  std::atomic<bool> resized_{false};         // set by SIGWINCH, cleared by the display
+  std::atomic<bool> stopping_{false};        // tells the watcher thread to end
+  std::mutex repeatMutex_;                   // guards onRepeat_
+  std::function<void()> onRepeat_;           // set once the run is ending
+  std::thread watcher_;
+};

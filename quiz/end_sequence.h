@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+#include "console/text_console.h"
+#include "sound/tone_queue.h"
+
+// The error report: the colours become 7 on 0, a new line, then "Error",
+// the number, " at pgm-ctr:" and the position. The end sequence follows.
+void reportError(TextConsole& console, int number, int position);
+
+// The end sequence, the same for every way a run ends: what is queued plays
+// out, then the display is given back as it was found.
+void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay);

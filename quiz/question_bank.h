@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "quiz/random_source.h"
+
+// One bank entry: the question as shown before the input marker, the one
+// accepted answer, and where to look the answer up.
+struct QuestionRecord {
+  std::string_view question;
+  std::string_view answer;
+  std::string_view reference;
+};
+
+constexpr int QuestionBankSize = 250;  // also the number the count prompt states
+
+using QuestionBank = std::array<QuestionRecord, QuestionBankSize>;
+
+// The built-in bank, records 1 to 250 in bank order.
+const QuestionBank& questionBank();
+
+// The record with number recordNumber (1 to 250).
+const QuestionRecord& fetchQuestion(int recordNumber);
+
+// Which records the run has asked already: mark[R] is 1 once record R has
+// been drawn. Index 0 is unused.
+struct AskedMarks {
+  std::array<std::uint8_t, QuestionBankSize + 1> mark{};
+};
+
+int unaskedCount(const AskedMarks& marks);
+void clearMarks(AskedMarks& marks);
+
+// The record number for a random fraction u in [0, 1): 1 + floor(250 u).
+int recordNumberFor(double u);
+
+// Draws a record not yet asked in this run and marks it. At least one record
+// must still be unasked.
+int drawQuestion(RandomSource& random, AskedMarks& marks);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+#include "quiz/quiz_services.h"
+
+// The numbers of the game under way.
+struct GameCounters {
+  float requested = 0;  // the count the player asked for
+  float asked = 0;      // questions asked so far
+  float correct = 0;    // questions answered correctly
+};
+
+constexpr int PercentageScale = 100;
+
+// The percentage of correct answers, a half rounded up, computed exactly in
+// whole numbers. requested is at least 1.
+int percentageCorrect(int correct, int requested);
+
+// The rating line for a percentage.
+std::string_view ratingFor(int percentage);
+
+// Whether a typed count can be asked: a whole number from 1 to the records
+// the run has not asked yet.
+bool isAcceptableCount(float requested, int unasked);
+
+// Start-up, the title screen, then games until the player declines another.
+void runQuiz(QuizServices& services);

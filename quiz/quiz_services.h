@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include "console/text_console.h"
+#include "quiz/question_bank.h"
+#include "quiz/random_source.h"
+#include "sound/tone_queue.h"
+#include "sound/tune_player.h"
+
+// The run's single instances that the quiz works with, handed in by the
+// entry point (or by a test with an in-memory screen and a hand-driven
+// sound clock).
+struct QuizServices {
+  TextConsole& console;
+  RandomSource& random;
+  AskedMarks& marks;
+  TuneState& tunes;
+  ToneQueue& tones;
+  double secondsSinceMidnight;         // the time of day that seeds the random source
+  std::function<void()> closingPause;  // the short wait before the closing tune
+};
