@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/error_positions.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 

@@ -14,9 +14,10 @@ namespace {
 constexpr std::uint32_t LargestNumber = 65535;  // digits beyond it make the number absent
 constexpr std::uint32_t ShortestLength = 1;     // a whole note
 constexpr std::uint32_t LongestLength = 64;     // a 1/64 note
-constexpr std::uint32_t SlowestTempo = 32;
+constexpr std::uint32_t SlowestTempo = 32;      // quarter notes per minute
 constexpr std::uint32_t FastestTempo = 255;
-constexpr std::uint32_t HighestNoteNumber = HighestOctave * SemitonesPerOctave + SemitonesPerOctave;
+// "N" counts the semitones of all seven octaves from 1: N84 is octave 6 B.
+constexpr std::uint32_t HighestNoteNumber = (HighestOctave + 1) * SemitonesPerOctave;
 constexpr std::uint32_t NormalGapDivisor = 8;    // a normal note is silent for its last eighth
 constexpr std::uint32_t StaccatoGapDivisor = 2;  // a staccato note for its last half
 
@@ -176,7 +177,8 @@ void playNumberedNote(Reader& reader) {
     return;
   }
   std::uint32_t semitone = number - 1;  // N1 is octave 0 C; the current octave is not used
-  queueTone(reader, notePeriod(semitone % SemitonesPerOctave, semitone / SemitonesPerOctave), ticks);
+  queueTone(reader, notePeriod(semitone % SemitonesPerOctave, semitone / SemitonesPerOctave),
+            ticks);
 }
 
 // The letter of an "M" command must follow it directly.

@@ -16,9 +16,9 @@ constexpr std::uint32_t WholeNoteTicksAtTempoOne = 139825;
 // The tune player's settings. One instance lives for the whole run; every tune string starts with
 // what the strings before it left, also after one of them failed.
 struct TuneState {
-  bool background = false;  // false: the end of a tune string waits for the music to drain
-  std::uint32_t octave = 4;                                    // 0 to 6
-  std::uint32_t defaultLength = 4;                             // n means a 1/n note, 1 to 64
+  bool background = false;          // false: the end of a tune string waits for the music to drain
+  std::uint32_t octave = 4;         // 0 to 6
+  std::uint32_t defaultLength = 4;  // n means a 1/n note, 1 to 64
   std::uint32_t wholeNoteTicks = WholeNoteTicksAtTempoOne / 120;  // tempo 120: 1165
   Articulation articulation = Articulation::Normal;
 };

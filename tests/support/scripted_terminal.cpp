@@ -1,0 +1,37 @@
+#include "tests/support/scripted_terminal.h"
+
+void ScriptedTerminal::present(const Screen& screen) {
+  ++presents_;
+  shown_ = screen;
+}
+
+Key ScriptedTerminal::waitKey() {
+  waits_.push_back({shown_.cursorVisible, shown_.cursorRow, shown_.cursorColumn});
+  if (keys_.empty()) return {KeyKind::EndOfInput};
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool ScriptedTerminal::takeBreakRequest() {
+  ++breakTests_;
+  const bool requested = breakRequested_;
+  breakRequested_ = false;
+  return requested;
+}
+
+void ScriptedTerminal::discardPendingKeys() {
+  ++discards_;
+  keys_.clear();
+}
+
+void ScriptedTerminal::pushKey(Key key) { keys_.push_back(key); }
+
+void ScriptedTerminal::pushText(std::string_view text) {
+  for (const char c : text) pushKey({KeyKind::Character, c});
+}
+
+void ScriptedTerminal::pushLine(std::string_view text) {
+  pushText(text);
+  pushEnter();
+}
