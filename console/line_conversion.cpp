@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr std::size_t MaxMantissaDigits = 18;  // more digits than this read as 0
-constexpr int MaxDecimalScale = 306;           // |exponent - digits after point| beyond: 0
-constexpr int ExponentCap = 100'000;           // far outside the scale range; stops overflow
+constexpr std::size_t MaxMantissaDigits = 18;   // more digits than this read as 0
+constexpr int MaxDecimalScale = 306;            // |exponent - digits after point| beyond: 0
+constexpr int ExponentCap = 100'000;            // far outside the scale range; stops overflow
 constexpr std::uint32_t MaxBasedValue = 65535;  // "&" numbers above this read as 0
 constexpr std::uint32_t SignBit = 0x8000;       // "&" numbers are 16-bit two's complement
 constexpr std::int32_t WordRange = 0x10000;
@@ -41,9 +41,18 @@ struct Reader {
 float basedNumber(Reader& in) {
   int base = 8;
   switch (upper(in.peek())) {
-    case 'H': base = 16; in.take(); break;
-    case 'O': case 'Q': in.take(); break;
-    case 'B': base = 2; in.take(); break;
+    case 'H':
+      base = 16;
+      in.take();
+      break;
+    case 'O':
+    case 'Q':
+      in.take();
+      break;
+    case 'B':
+      base = 2;
+      in.take();
+      break;
     default:
       if (!isDigit(in.peek())) return 0;
   }

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr std::size_t SignificantDigits = 16;  // digits of D, the rounded mantissa
-constexpr int FloatMantissaBits = 24;          // frexp's fraction scaled to a whole number
-constexpr int FixedLowestPower = -1;           // fixed notation down to 0.1
-constexpr int FixedHighestPower = 15;          // and up to 10^16 (exclusive)
+constexpr std::size_t SignificantDigits = 16;      // digits of D, the rounded mantissa
+constexpr int FloatMantissaBits = 24;              // frexp's fraction scaled to a whole number
+constexpr int FixedLowestPower = -1;               // fixed notation down to 0.1
+constexpr int FixedHighestPower = 15;              // and up to 10^16 (exclusive)
 constexpr std::uint64_t LimbBase = 1'000'000'000;  // a limb holds 9 decimal digits
 constexpr int LimbDigits = 9;
 // Largest factors a 9-digit limb can be multiplied by without leaving 64 bits.

@@ -10,7 +10,7 @@ namespace {
 constexpr int WideScreenColumns = 80;
 constexpr int NarrowScreenColumns = 40;
 constexpr int LastForegroundColour = 15;
-constexpr int BlinkOffset = 16;         // foregrounds 16..31 are 0..15 blinking
+constexpr int BlinkOffset = 16;  // foregrounds 16..31 are 0..15 blinking
 constexpr int LastBlinkingForeground = 31;
 constexpr int LastBackgroundArgument = 15;  // 8..15 give the same colours as 0..7
 constexpr int BackgroundColours = 8;
@@ -84,9 +84,9 @@ void setColours(TextConsole& console, int foreground, int background) {
     throw ProgramError(ArgumentOutOfRangeError, SetColoursErrorPosition);
   }
   const bool blink = foreground > LastForegroundColour;
-  console.screen.current = TextAttribute{
-      static_cast<std::uint8_t>(blink ? foreground - BlinkOffset : foreground),
-      static_cast<std::uint8_t>(background % BackgroundColours), blink};
+  console.screen.current =
+      TextAttribute{static_cast<std::uint8_t>(blink ? foreground - BlinkOffset : foreground),
+                    static_cast<std::uint8_t>(background % BackgroundColours), blink};
 }
 
 void clearScreen(TextConsole& console) {

@@ -21,7 +21,7 @@ struct TextConsole {
 
 void hideKeyLine(TextConsole& console);
 void setTextMode(TextConsole& console);
-void setWidth(TextConsole& console, std::int16_t columns);          // error 5 unless 40/80
+void setWidth(TextConsole& console, std::int16_t columns);              // error 5 unless 40/80
 void setColours(TextConsole& console, int foreground, int background);  // error 5
 void clearScreen(TextConsole& console);
 void printText(TextConsole& console, std::string_view text);  // tests break

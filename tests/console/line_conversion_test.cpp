@@ -25,11 +25,11 @@ constexpr NumberCase NumberCases[] = {
     {"1D3", 1000},
     {"1d+3", 1000},
     {"2.5E-1", 0.25f},
-    {"1E3.5", 1000},   // the exponent ends at the point
-    {"1.2.3", 1.2f},   // a second point ends the number
+    {"1E3.5", 1000},  // the exponent ends at the point
+    {"1.2.3", 1.2f},  // a second point ends the number
     {"1E", 0},
     {"1E+", 0},
-    {"5eggs", 0},      // "e" starts an exponent that has no digit
+    {"5eggs", 0},  // "e" starts an exponent that has no digit
     {"5apples", 5},
     {"abc", 0},
     {".", 0},
@@ -46,7 +46,7 @@ constexpr NumberCase NumberCases[] = {
     // The exponent less the digits after the point must lie in -306..306.
     {"1E307", 0},
     {"1E-307", 0},
-    {"1E-306", 0},     // in range, and rounds to zero
+    {"1E-306", 0},  // in range, and rounds to zero
     {"1E99999999999", 0},
     {"1E-99999999999", 0},
     // Correct rounding to the nearest float, ties to even.
@@ -71,7 +71,7 @@ constexpr NumberCase NumberCases[] = {
     {"&O177777", -1},
     {"&1777777", 0},
     {"&B101", 5},
-    {"&b2", 0},   // no valid digit
+    {"&b2", 0},  // no valid digit
     {"&8", 0},
     {"&", 0},
     {"&X1", 0},

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "quiz/program_error.h"
 #include "console/error_positions.h"
+#include "quiz/program_error.h"
 
 namespace {
 
@@ -33,14 +33,14 @@ constexpr FormatCase FormatCases[] = {
     {100.0f, " 100 "},
     {16777216.0f, " 16777216 "},
     {123456789.0f, " 123456792 "},
-    {1e15f, " 999999986991104 "},  // whole and below 10^16: every digit
-    {0.3f, " .300000011920929 "},  // 16th digit 0 dropped
+    {1e15f, " 999999986991104 "},             // whole and below 10^16: every digit
+    {0.3f, " .300000011920929 "},             // 16th digit 0 dropped
     {0x1.fffffep-1f, " .9999999403953552 "},  // X = -1: point first
     {1048575.9375f, " 1048575.9375 "},
     // Exact ties at the 17th digit go to the even 16th digit.
-    {0x1.000002p10f, " 1024.000122070312 "},   // 1024.0001220703125
-    {0x1.000006p10f, " 1024.000366210938 "},   // 1024.0003662109375
-    {0x1p-24f, " 5.960464477539062E-008 "},    // 5.9604644775390625E-008
+    {0x1.000002p10f, " 1024.000122070312 "},  // 1024.0001220703125
+    {0x1.000006p10f, " 1024.000366210938 "},  // 1024.0003662109375
+    {0x1p-24f, " 5.960464477539062E-008 "},   // 5.9604644775390625E-008
     {-1e20f, "-1.000000020040877E+020 "},
     {std::numeric_limits<float>::max(), " 3.402823466385289E+038 "},
     {0x1p-149f, " 1.401298464324817E-045 "},  // smallest subnormal
@@ -54,9 +54,9 @@ TEST(FormatNumber, GivesTheExactDigitsInTheFixedForm) {
 }
 
 TEST(FormatNumber, RefusesValuesThatAreNotFiniteWithError6) {
-  for (const float value : {std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()}) {
+  for (const float value :
+       {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
     try {
       formatNumber(value);
       ADD_FAILURE() << value;

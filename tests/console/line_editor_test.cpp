@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "console_fixture.h"
+#include "quiz/program_error.h"
+
+namespace {
+
+// Key scripts as strings: printable characters are typed, and
+//   \b Backspace   \x1b Escape   \x01 Left arrow   \x02 a key without a code
+//   \t and \x7f arrive as characters the editor must ignore.
+void pushScript(ScriptedTerminal& terminal, std::string_view script) {
+  for (const char c : script) {
+    switch (c) {
+      case '\b':
+        terminal.pushBackspace();
+        break;
+      case '\x1b':
+        terminal.pushEscape();
+        break;
+      case '\x01':
+        terminal.pushLeft();
+        break;
+      case '\x02':
+        terminal.pushIgnored();
+        break;
+      default:
+        terminal.pushKey({KeyKind::Character, c});
+    }
+  }
+  terminal.pushEnter();
+}
+
+TEST_F(ConsoleTest, LineEditorEditsTheTypedLine) {
+  const struct {
+    const char* script;
+    const char* line;
+  } cases[] = {
+      {"Moses", "Moses"},
+      {"abc\b", "ab"},
+      {"\b\bx", "x"},  // Backspace on an empty line: the marker stays
+      {"abc\x1b", ""},
+      {"abc\x1bxy", "xy"},
+      {"\x1b", ""},
+      {"abc\x01\x01", "a"},  // Left arrow erases like Backspace
+      {"a\tb\x7f\x02"
+       "c",
+       "abc"},  // Tab, Delete and keys without a code do nothing
+  };
+  for (const auto& c : cases) {
+    clearScreen(console);
+    pushScript(terminal, c.script);
+    readLine(console);
+    EXPECT_EQ(console.lineBuffer, c.line) << c.script;
+    std::string shown = "? " + std::string(c.line);
+    shown.resize(ScreenColumns, ' ');  // erased cells are spaces again
+    EXPECT_EQ(rowText(console.screen, 1), shown) << c.script;
+    expectCursorAt(2, 1);
+  }
+}
+
+TEST_F(ConsoleTest, LineBufferHolds255CharactersAndIgnoresMore) {
+  pushScript(terminal, std::string(255, 'a') + "b");
+  readLine(console);
+  EXPECT_EQ(console.lineBuffer, std::string(255, 'a'));
+  // "? " and 255 characters: three full rows and 17 cells.
+  EXPECT_EQ(row(3), std::string(80, 'a'));
+  EXPECT_EQ(row(4), std::string(17, 'a'));
+  expectCursorAt(5, 1);
+}
+
+TEST_F(ConsoleTest, TypingWrapsAndBackspaceErasesAcrossTheRowBoundary) {
+  pushScript(terminal, std::string(78, 'a') + "Z\b\b");
+  readLine(console);
+  EXPECT_EQ(console.lineBuffer, std::string(77, 'a'));
+  EXPECT_EQ(rowText(console.screen, 1), "? " + std::string(77, 'a') + " ");
+  EXPECT_EQ(row(2), "");
+  const auto& waits = terminal.waits();
+  ASSERT_EQ(waits.size(), 82u);
+  EXPECT_EQ(waits[79].cursorRow, 2);  // after "Z": column 2 of row 2
+  EXPECT_EQ(waits[79].cursorColumn, 2);
+  EXPECT_EQ(waits[80].cursorRow, 2);  // "Z" erased
+  EXPECT_EQ(waits[80].cursorColumn, 1);
+  EXPECT_EQ(waits[81].cursorRow, 1);  // column 80 of the row above erased
+  EXPECT_EQ(waits[81].cursorColumn, 80);
+}
+
+TEST_F(ConsoleTest, TypingPastRow24ScrollsAndBackspaceStillCrossesBack) {
+  for (int r = 1; r < 24; ++r) endLine(console);
+  pushScript(terminal, std::string(79, 'a') + "\b\b");
+  readLine(console);
+  EXPECT_EQ(console.lineBuffer, std::string(77, 'a'));
+  // The wrap scrolled once; erasing back onto row 23 lets Enter move down
+  // without scrolling again.
+  EXPECT_EQ(row(22), "");
+  EXPECT_EQ(rowText(console.screen, 23), "? " + std::string(77, 'a') + " ");
+  EXPECT_EQ(row(24), "");
+  EXPECT_TRUE(rowHasAttribute(console.screen, 25, StartColours));
+  expectCursorAt(24, 1);
+}
+
+TEST_F(ConsoleTest, CursorIsShownOnlyWhileWaitingForKeys) {
+  pushScript(terminal, "ab");
+  EXPECT_FALSE(console.screen.cursorVisible);
+  readText(console);
+  ASSERT_EQ(terminal.waits().size(), 3u);
+  for (const auto& wait : terminal.waits()) EXPECT_TRUE(wait.cursorVisible);
+  EXPECT_EQ(terminal.waits()[0].cursorColumn, 3);  // right after the marker
+  EXPECT_FALSE(console.screen.cursorVisible);
+  EXPECT_FALSE(terminal.shown().cursorVisible);
+  EXPECT_EQ(terminal.breakTestCount(), 3);  // the break is tested at every look
+}
+
+TEST_F(ConsoleTest, ReadNumberConvertsTheLine) {
+  const struct {
+    const char* line;
+    float value;
+  } cases[] = {{"", 0}, {"  42", 42}, {"&HFFFF", -1}, {"5eggs", 0}};
+  for (const auto& c : cases) {
+    terminal.pushLine(c.line);
+    EXPECT_EQ(readNumber(console), c.value) << c.line;
+  }
+}
+
+TEST_F(ConsoleTest, ReadNumberBeyondSinglePrecisionFailsWithError6) {
+  terminal.pushLine("1E39");
+  try {
+    readNumber(console);
+    ADD_FAILURE();
+  } catch (const ProgramError& error) {
+    EXPECT_EQ(error.number, ValueTooLargeError);
+    EXPECT_EQ(error.position, ReadNumberErrorPosition);
+  }
+}
+
+TEST_F(ConsoleTest, ReadTextConvertsTheLineAndKeysTypedEarlierAreRead) {
+  terminal.pushLine("  Moses, Aaron");
+  terminal.pushLine("Abihu ");
+  EXPECT_EQ(readText(console), "Moses");
+  EXPECT_EQ(readText(console), "Abihu ");
+  EXPECT_EQ(row(1), "?   Moses, Aaron");
+  EXPECT_EQ(row(2), "? Abihu");
+}
+
+// Break: tested when printing a text or number and at every look for a key,
+// never by endLine or the marker.
+TEST_F(ConsoleTest, BreakStopsPrintingAndDiscardsPendingKeys) {
+  const struct {
+    const char* what;
+    void (*print)(TextConsole&);
+  } cases[] = {
+      {"printText", [](TextConsole& c) { printText(c, "text"); }},
+      {"printNumber", [](TextConsole& c) { printNumber(c, 1); }},
+      {"printNumber of infinity",
+       [](TextConsole& c) { printNumber(c, std::numeric_limits<float>::infinity()); }},
+  };
+  for (const auto& c : cases) {
+    terminal.pushText("typed ahead");
+    terminal.requestBreak();
+    EXPECT_THROW(c.print(console), BreakRequest) << c.what;
+    EXPECT_EQ(terminal.pendingKeys(), 0u) << c.what;
+    EXPECT_FALSE(terminal.breakPending()) << c.what;
+    expectCursorAt(1, 1);
+  }
+}
+
+TEST_F(ConsoleTest, EndLineDoesNotTestTheBreak) {
+  terminal.requestBreak();
+  endLine(console);
+  expectCursorAt(2, 1);
+  EXPECT_TRUE(terminal.breakPending());
+}
+
+TEST_F(ConsoleTest, BreakBeforeALineInputShowsTheMarkerThenStops) {
+  terminal.pushLine("typed ahead");
+  terminal.requestBreak();
+  EXPECT_THROW(readText(console), BreakRequest);
+  EXPECT_EQ(row(1), "?");
+  EXPECT_TRUE(terminal.waits().empty());
+  EXPECT_EQ(terminal.pendingKeys(), 0u);
+  EXPECT_FALSE(console.screen.cursorVisible);
+}
+
+TEST_F(ConsoleTest, BreakWhileWaitingForKeysDiscardsTheRest) {
+  terminal.pushText("ab");
+  terminal.pushBreak();
+  terminal.pushLine("cd");
+  EXPECT_THROW(readText(console), BreakRequest);
+  EXPECT_EQ(row(1), "? ab");
+  EXPECT_EQ(terminal.pendingKeys(), 0u);
+  EXPECT_EQ(terminal.discardCount(), 1);
+  EXPECT_FALSE(console.screen.cursorVisible);
+}
+
+TEST_F(ConsoleTest, EndOfInputEndsTheLineInputLikeABreak) {
+  terminal.pushText("ab");
+  EXPECT_THROW(readNumber(console), BreakRequest);
+  EXPECT_EQ(row(1), "? ab");
+}
+
+}  // namespace
