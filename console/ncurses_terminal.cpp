@@ -120,11 +120,17 @@ NcursesTerminal::NcursesTerminal(SignalWatcher& signals) : signals_(signals) {
   curs_set(0);
   cursorShape_ = 0;
   followResize();
+  signals_.onResize([this] {
+    std::lock_guard lock(mutex_);
+    if (!restored_) redrawAll();
+  });
 }
 
 NcursesTerminal::~NcursesTerminal() { restore(); }
 
 void NcursesTerminal::restore() {
+  signals_.onResize(nullptr);
+  std::lock_guard lock(mutex_);
   if (restored_) return;
   restored_ = true;
   curs_set(1);
@@ -203,8 +209,8 @@ void NcursesTerminal::draw(const Screen& screen) {
 }
 
 void NcursesTerminal::present(const Screen& screen) {
+  std::lock_guard lock(mutex_);
   model_ = screen;
-  if (signals_.takeResize()) followResize();
   if (!tooSmall_) draw(model_);
 }
 
@@ -214,6 +220,7 @@ void NcursesTerminal::redrawAll() {
 }
 
 bool NcursesTerminal::readKeys(Key& key) {
+  std::lock_guard lock(mutex_);
   const int ch = getch();
   if (ch == ERR) return false;
   key = translate(ch);
@@ -223,7 +230,6 @@ bool NcursesTerminal::readKeys(Key& key) {
 Key NcursesTerminal::waitKey() {
   for (;;) {
     if (signals_.takeBreakRequest()) return {KeyKind::Break, 0};
-    if (signals_.takeResize()) redrawAll();
     Key key;
     if (readKeys(key)) return key;
     if (inputClosed_) return {KeyKind::EndOfInput, 0};
@@ -245,6 +251,7 @@ Key NcursesTerminal::waitKey() {
 bool NcursesTerminal::takeBreakRequest() { return signals_.takeBreakRequest(); }
 
 void NcursesTerminal::discardPendingKeys() {
+  std::lock_guard lock(mutex_);
   flushinp();
   while (getch() != ERR) {
   }

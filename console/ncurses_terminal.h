@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,8 @@ class NcursesTerminal : public Terminal {
   bool readKeys(Key& key);
 
   SignalWatcher& signals_;
+  std::mutex mutex_;             // ncurses is used from the game's thread and, on a resize, the
+                                 // signal watcher's: one at a time
   ColourDepth depth_ = ColourDepth::None;
   Screen model_;                 // the latest model, kept to redraw after a resize
   Screen shown_;                 // what the terminal shows of it now

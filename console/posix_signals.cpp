@@ -35,7 +35,10 @@ SignalWatcher::~SignalWatcher() {
 
 bool SignalWatcher::takeBreakRequest() { return breakRequested_.exchange(false); }
 
-bool SignalWatcher::takeResize() { return resized_.exchange(false); }
+void SignalWatcher::onResize(std::function<void()> onResize) {
+  std::lock_guard lock(handlerMutex_);
+  onResize_ = std::move(onResize);
+}
 
 void SignalWatcher::drainWakeups() {
   std::array<char, 64> sink{};
@@ -44,7 +47,7 @@ void SignalWatcher::drainWakeups() {
 }
 
 void SignalWatcher::onRepeatedRequest(std::function<void()> onRepeat) {
-  std::lock_guard lock(repeatMutex_);
+  std::lock_guard lock(handlerMutex_);
   onRepeat_ = std::move(onRepeat);
 }
 
@@ -59,13 +62,14 @@ void SignalWatcher::watch() {
     if (sigwait(&watched_, &signal) != 0) continue;
     if (signal == SIGUSR2) continue;
     if (signal == SIGWINCH) {
-      resized_ = true;
+      std::lock_guard lock(handlerMutex_);
+      if (onResize_) onResize_();
     } else {
       // Break, stop and hang-up all end the run through the end sequence;
       // once that has begun, another one cuts it short.
       std::function<void()> repeat;
       {
-        std::lock_guard lock(repeatMutex_);
+        std::lock_guard lock(handlerMutex_);
         repeat = onRepeat_;
       }
       if (repeat) repeat();

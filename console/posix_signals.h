@@ -22,8 +22,10 @@ class SignalWatcher {
 
   // Tests and clears the break request.
   bool takeBreakRequest();
-  // Tests and clears the note that the window size changed.
-  bool takeResize();
+  // Calls `onResize` on the watcher thread whenever the window size changes,
+  // so that the screen follows the window also while the game waits for
+  // sound; nullptr stops it.
+  void onResize(std::function<void()> onResize);
   // A descriptor that becomes readable whenever a signal arrived; poll it
   // beside the keyboard and call drainWakeups() afterwards.
   int wakeDescriptor() const { return wakeRead_; }
@@ -40,9 +42,9 @@ class SignalWatcher {
   int wakeRead_ = -1;           // read end of the self-pipe the watcher writes to
   int wakeWrite_ = -1;          // write end, non-blocking
   std::atomic<bool> breakRequested_{false};  // set by a signal, cleared by the console
-  std::atomic<bool> resized_{false};         // set by SIGWINCH, cleared by the display
   std::atomic<bool> stopping_{false};        // tells the watcher thread to end
-  std::mutex repeatMutex_;                   // guards onRepeat_
+  std::mutex handlerMutex_;                  // guards the two handlers
   std::function<void()> onRepeat_;           // set once the run is ending
+  std::function<void()> onResize_;           // redraws the screen for a new window size
   std::thread watcher_;
 };

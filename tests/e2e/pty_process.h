@@ -80,10 +80,13 @@ class PtyProcess {
   // Closes the master: the terminal hangs up, the session gets SIGHUP.
   void hangUp();
   bool hungUp() const { return master_ < 0; }
+  // The terminal's modes as they were just before the program started.
+  const TtyModes& modesBeforeStart() const { return modesBeforeStart_; }
   // The terminal's current modes; throws std::system_error after hangUp().
   TtyModes modes() const;
-  // Writes on the slave side as the program would (the harness's own marks).
-  void writeAsProgram(std::string_view bytes) const;
+  // Writes on the slave side as the program would (the harness's own marks);
+  // returns how many bytes the terminal took (0 when its buffer is full).
+  std::size_t writeAsProgram(std::string_view bytes) const;
   // CPU time the program has used, all threads, user and system.
   std::chrono::nanoseconds cpuTime() const;
 
@@ -95,6 +98,7 @@ class PtyProcess {
   clockid_t cpuClock_{};
   bool haveCpuClock_ = false;
   Clock::time_point startTime_{};
+  TtyModes modesBeforeStart_;
   bool reaped_ = false;
   ExitStatus status_;
   std::chrono::nanoseconds cpuTimeAtExit_{0};

@@ -26,8 +26,9 @@ TtyModes toTtyModes(const termios& modes);
 // tcgetattr on a terminal descriptor; throws std::system_error when it fails.
 TtyModes readTtyModes(int fd);
 
-// Names the flags that are set, e.g. "lflag ISIG ICANON ECHO ...", with VMIN,
-// VTIME, VINTR, VERASE and the speeds; enough to see what differs.
+// Names the flags that are set, e.g. "lflag ISIG ICANON ECHO ...", then the
+// control characters (VMIN and VTIME named) and the speeds: enough to see
+// what differs when two are not equal.
 std::ostream& operator<<(std::ostream& out, const TtyModes& modes);
 
 }  // namespace e2e

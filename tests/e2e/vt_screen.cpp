@@ -197,9 +197,9 @@ bool VtScreen::contains(std::string_view text) const {
 std::string VtScreen::dump() const {
   std::ostringstream out;
   const CursorState where = cursor();
-  out << "screen " << rows() << "x" << columns() << ", cursor at row " << where.row
-      << " column " << where.column << (where.visible ? " (shown)" : " (hidden)")
-      << ", alternate screen " << (altScreenActive() ? "on" : "off") << "\n";
+  out << "screen " << rows() << "x" << columns() << ", cursor at row " << where.row << " column "
+      << where.column << (where.visible ? " (shown)" : " (hidden)") << ", alternate screen "
+      << (altScreenActive() ? "on" : "off") << "\n";
   for (int row = 1; row <= rows(); ++row) {
     out << (row < 10 ? " " : "") << row << "|" << rowText(row) << "|\n";
   }
