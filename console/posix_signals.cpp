@@ -49,6 +49,7 @@ void SignalWatcher::drainWakeups() {
 void SignalWatcher::onRepeatedRequest(std::function<void()> onRepeat) {
   std::lock_guard lock(handlerMutex_);
   onRepeat_ = std::move(onRepeat);
+  if (requests_ >= 2 && onRepeat_) onRepeat_();
 }
 
 void SignalWatcher::wake() {
@@ -67,12 +68,11 @@ void SignalWatcher::watch() {
     } else {
       // Break, stop and hang-up all end the run through the end sequence;
       // once that has begun, another one cuts it short.
-      std::function<void()> repeat;
       {
         std::lock_guard lock(handlerMutex_);
-        repeat = onRepeat_;
+        ++requests_;
+        if (onRepeat_) onRepeat_();
       }
-      if (repeat) repeat();
       breakRequested_ = true;
     }
     wake();

@@ -31,7 +31,8 @@ class SignalWatcher {
   int wakeDescriptor() const { return wakeRead_; }
   void drainWakeups();
   // From now on a further break or stop request calls `onRepeat` on the
-  // watcher thread (the end sequence uses it to cut the remaining sound short).
+  // watcher thread (the end sequence uses it to cut the remaining sound
+  // short); when two requests have come already, it is called at once.
   void onRepeatedRequest(std::function<void()> onRepeat);
 
  private:
@@ -43,6 +44,7 @@ class SignalWatcher {
   int wakeWrite_ = -1;          // write end, non-blocking
   std::atomic<bool> breakRequested_{false};  // set by a signal, cleared by the console
   std::atomic<bool> stopping_{false};        // tells the watcher thread to end
+  int requests_ = 0;                         // break and stop requests so far, under handlerMutex_
   std::mutex handlerMutex_;                  // guards the two handlers
   std::function<void()> onRepeat_;           // set once the run is ending
   std::function<void()> onResize_;           // redraws the screen for a new window size

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/e2e/game_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::pair<int, int> Cyan{15, 3};
+const std::pair<int, int> Correct{14, 4};
+const std::pair<int, int> Wrong{15, 0};
+const std::pair<int, int> Summary{15, 2};
+
+// Waits until the line input shows the cursor after `text` on the last row.
+::testing::AssertionResult waitForPrompt(VtSession& game, std::string_view text, VtSession::Duration timeout = DefaultTimeout) {
+  return game.waitFor(
+      [text](const VtSession& s) {
+        return s.cursor().visible && s.rowTrimmed(24) == text && s.cursor().row == 24;
+      },
+      timeout, "prompt \"" + std::string(text) + "\" on row 24 with the cursor shown");
+}
+
+::testing::AssertionResult waitForCountPrompt(VtSession& game) {
+  return waitForPrompt(game, CountPrompt.substr(0, CountPrompt.size() - 1));
+}
+
+TEST(GamePlay, TitleScreenThenCountPromptInCyan) {
+  VtSession game(gameOptions());
+  ASSERT_TRUE(waitForCountPrompt(game));
+  EXPECT_EQ(game.rowTrimmed(1), "                    T A L V E R I N");
+  EXPECT_EQ(game.rowTrimmed(2), "                    ---------------");
+  EXPECT_EQ(game.rowTrimmed(17), "");
+  EXPECT_EQ(game.rowTrimmed(18),
+            "3. Enter word answers in lower case, with no period afterwards. Capitalize first");
+  EXPECT_EQ(game.rowTrimmed(19), "   letter of names.");
+  EXPECT_EQ(game.row(24), std::string(CountPrompt) + std::string(80 - CountPrompt.size(), ' '));
+  EXPECT_EQ(game.cursor().row, 24);
+  EXPECT_EQ(game.cursor().column, 72);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column : {1, 40, 80}) EXPECT_EQ(pcColours(game, row, column), Cyan) << row << "," << column;
+  }
+  EXPECT_TRUE(game.altScreenActive());
+}
+
+TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
+  VtSession game(gameOptions());
+  GameReplay replay;
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type("2\r");
+
+  const QuestionRecord& first = replay.nextQuestion();
+  ASSERT_TRUE(game.waitForText(std::string(first.question) + "? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type(std::string(first.answer) + "\r");
+  ASSERT_TRUE(game.waitForText("CORRECT ANSWER! Excellent. It's in " + std::string(first.reference)));
+  replay.rewardChoice();
+
+  const QuestionRecord& second = replay.nextQuestion();
+  ASSERT_TRUE(game.waitForText(std::string(second.question) + "? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type("no such answer\r");
+  const std::string correction = "The correct answer is " + std::string(second.answer) + ". Look up " +
+                                 std::string(second.reference);
+  ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+
+  // Find the verdict rows and check their colours.
+  int correctRow = 0, sorryRow = 0, summaryRow = 0;
+  for (int row = 1; row <= 24; ++row) {
+    const std::string text = game.rowTrimmed(row);
+    if (text.rfind("CORRECT ANSWER!", 0) == 0) correctRow = row;
+    if (text == "Sorry! This answer is not correct.") sorryRow = row;
+    if (text == "You answered  1 questions correctly, out of  2  asked.") summaryRow = row;
+  }
+  ASSERT_GT(correctRow, 0) << game.dump();
+  ASSERT_GT(sorryRow, 0) << game.dump();
+  ASSERT_GT(summaryRow, 0) << game.dump();
+  EXPECT_EQ(pcColours(game, correctRow, 1), Correct);
+  EXPECT_EQ(pcColours(game, sorryRow, 1), Wrong);
+  EXPECT_EQ(game.rowTrimmed(sorryRow + 1), correction);
+  EXPECT_EQ(pcColours(game, summaryRow, 1), Summary);
+  EXPECT_EQ(game.rowTrimmed(summaryRow + 1), "This means you answered  50 % of the questions correctly.");
+  EXPECT_EQ(game.rowTrimmed(summaryRow + 2), "Do you know there is a shortage of religious school teachers?");
+
+  game.type("Y\r");
+  ASSERT_TRUE(waitForPrompt(game, CountPrompt.substr(0, CountPrompt.size() - 1)));
+  EXPECT_EQ(pcColours(game, 24, 1), Summary);
+  game.type("1\r");
+  const QuestionRecord& third = replay.nextQuestion();
+  ASSERT_TRUE(game.waitForText(std::string(third.question) + "? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type(std::string(third.answer) + "\r");
+  ASSERT_TRUE(game.waitForText("You answered  1 questions correctly, out of  1  asked."));
+  ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type("n\r");
+  // The closing tune (about 13 s) plays out before the program exits.
+  EXPECT_EQ(game.waitForExit(40s), exitedWith(0));
+  EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+  EXPECT_FALSE(game.altScreenActive());
+  EXPECT_TRUE(game.cursor().visible);
+}
+
+TEST(GamePlay, RefusedCountIsAskedAgainOnTheNextRow) {
+  VtSession game(gameOptions());
+  ASSERT_TRUE(waitForCountPrompt(game));
+  for (std::string_view refused : {"0", "", "-3", "2.5", "1E39", "251"}) {
+    game.type(std::string(refused) + "\r");
+    ASSERT_TRUE(game.waitFor([refused](const VtSession& s) {
+      return s.rowTrimmed(23) == std::string(CountPrompt) + std::string(refused) ||
+             (refused.empty() && s.rowTrimmed(23) + " " == std::string(CountPrompt));
+    })) << refused;
+    ASSERT_TRUE(waitForPrompt(game, CountPrompt.substr(0, CountPrompt.size() - 1)));
+  }
+  EXPECT_EQ(game.output().find("Error"), std::string::npos);
+}
+
+TEST(GamePlay, CtrlCEndsTheGameAfterTheQueuedMusic) {
+  VtSession game(gameOptions());
+  ASSERT_TRUE(waitForCountPrompt(game));
+  game.type("3\r");
+  ASSERT_TRUE(game.waitForText("Question # 1"));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.press(Key::CtrlC);
+  // The opening tune still has about 11 s to play.
+  EXPECT_EQ(game.waitForExit(30s), exitedWith(0));
+  EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+  EXPECT_FALSE(game.altScreenActive());
+}
+
+TEST(GamePlay, SecondCtrlCCutsTheMusicShort) {
+  VtSession game(gameOptions());
+  ASSERT_TRUE(waitForCountPrompt(game));
+  const auto pressed = std::chrono::steady_clock::now();
+  game.press(Key::CtrlC);
+  game.pumpFor(300ms);
+  game.press(Key::CtrlC);
+  EXPECT_EQ(game.waitForExit(5s), exitedWith(0));
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 8s);  // bound only; the tune had 11 s left
+  EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+}
+
+TEST(GamePlay, TerminateAndHangUpEndTheRunCleanly) {
+  {
+    VtSession game(gameOptions());
+    ASSERT_TRUE(waitForCountPrompt(game));
+    game.sendSignal(SIGTERM);
+    game.pumpFor(200ms);  // a second one, not merged with the first by the kernel
+    game.sendSignal(SIGTERM);
+    EXPECT_EQ(game.waitForExit(10s), exitedWith(0));
+    EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+    EXPECT_FALSE(game.altScreenActive());
+  }
+  {
+    VtSession game(gameOptions());
+    ASSERT_TRUE(waitForCountPrompt(game));
+    game.hangUp();
+    const ExitStatus status = game.waitForExit(30s);
+    EXPECT_FALSE(status.timedOut);
+  }
+}
+
+TEST(GamePlay, SmallWindowShowsANoticeUntilItGrows) {
+  VtSession game(gameOptions());
+  ASSERT_TRUE(game.waitForText("T A L V E R I N"));
+  game.resize(20, 60);
+  ASSERT_TRUE(game.waitForText("at least 80 columns by 25 rows"));
+  game.resize(25, 80);
+  ASSERT_TRUE(waitForCountPrompt(game));
+  EXPECT_EQ(game.row(24).substr(0, CountPrompt.size()), CountPrompt);
+}
+
+TEST(GamePlay, RefusesToRunWithoutATerminal) {
+  const std::string command = std::string(TALVERIN_PATH) + " </dev/null 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(output.find("needs a terminal"), std::string::npos) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace e2e
