@@ -1,5 +1,6 @@
 // Talverin: a colour quiz on the Hebrew Bible for the terminal.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -24,11 +25,17 @@ int main() {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
     return 1;
   }
+  // A sound device that goes away under us (a pipe whose reader quit) must
+  // end the sound, not the game.
+  std::signal(SIGPIPE, SIG_IGN);
   StrayOutputCapture strayOutput;
   SignalWatcher signals;  // before any other thread, so that all inherit its mask
   auto audio = openAudioBackend();
   ToneQueue tones(*audio);
   tones.halt();
+  // A player who presses Ctrl+C a second time wants out at once, without
+  // waiting for the queued sound.
+  signals.onRepeatedRequest([&tones] { tones.abort(); });
   NcursesTerminal terminal(signals);
   TextConsole console(terminal);
   RandomSource random;
@@ -48,10 +55,10 @@ int main() {
   } catch (const BreakRequest&) {
     // The player pressed the break keys, or the terminal went away.
   }
-  // A player who presses Ctrl+C again while the last sound plays out wants
-  // out at once.
-  signals.onRepeatedRequest([&tones] { tones.abort(); });
+  // While the last sound plays out, the first Ctrl+C already cuts it short.
+  signals.treatRequestsAsRepeated();
   endProgram(tones, [&terminal] { terminal.restore(); });
+  signals.onRepeatedRequest(nullptr);
   strayOutput.release();
   if (const std::string note = audio->statusMessage(); !note.empty()) {
     std::fprintf(stderr, "talverin: %s\n", note.c_str());

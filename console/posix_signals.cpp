@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -52,6 +53,11 @@ void SignalWatcher::onRepeatedRequest(std::function<void()> onRepeat) {
   if (requests_ >= 2 && onRepeat_) onRepeat_();
 }
 
+void SignalWatcher::treatRequestsAsRepeated() {
+  std::lock_guard lock(handlerMutex_);
+  requests_ = std::max(requests_, 1);
+}
+
 void SignalWatcher::wake() {
   const char byte = 1;
   [[maybe_unused]] const auto written = write(wakeWrite_, &byte, 1);
@@ -71,7 +77,7 @@ void SignalWatcher::watch() {
       {
         std::lock_guard lock(handlerMutex_);
         ++requests_;
-        if (onRepeat_) onRepeat_();
+        if (requests_ >= 2 && onRepeat_) onRepeat_();
       }
       breakRequested_ = true;
     }

@@ -30,10 +30,12 @@ class SignalWatcher {
   // beside the keyboard and call drainWakeups() afterwards.
   int wakeDescriptor() const { return wakeRead_; }
   void drainWakeups();
-  // From now on a further break or stop request calls `onRepeat` on the
-  // watcher thread (the end sequence uses it to cut the remaining sound
-  // short); when two requests have come already, it is called at once.
+  // Calls `onRepeat` on the watcher thread for every break or stop request
+  // after the first, at once when one came already: a player who asks twice
+  // wants out without waiting for the sound to play out. nullptr stops it.
   void onRepeatedRequest(std::function<void()> onRepeat);
+  // From now on every request counts as a repeated one: the run is ending.
+  void treatRequestsAsRepeated();
 
  private:
   void watch();
