@@ -47,9 +47,11 @@ void RealTimeTicker::loop() {
       wake_.wait(hold);
       continue;
     }
-    const Clock::time_point due = origin_ + tickOffset(nextTick_);
-    if (Clock::now() < due) {
-      wake_.wait_until(hold, due);
+    if (Clock::now() < origin_ + tickOffset(nextTick_)) {
+      // Nothing is due: sleep until a whole batch is. With nothing to hear,
+      // running a few ticks a little late costs nothing, while a wakeup for
+      // each of 582 ticks a second would cost about 1% of a core.
+      wake_.wait_until(hold, origin_ + tickOffset(nextTick_ + TicksPerWakeup - 1));
       continue;
     }
     // Counted before the handler runs: it may stop the run, and a start must not be undone.

@@ -11,13 +11,19 @@
 // 1193182 s after the run's origin on the steady clock, the time computed afresh for every tick
 // in whole nanoseconds, so that the rate never drifts however long the run. A tick that is late
 // (the thread was not scheduled in time) is run as soon as possible, the later ones keeping their
-// times. While stopped the thread sleeps with no timeout: no wakeups at all.
+// times. Ticks run in batches of TicksPerWakeup. While stopped the thread sleeps with no
+// timeout: no wakeups at all.
 //
 // `lock` is the driver lock: the thread holds it while it runs ticks and gives it up while it
 // sleeps. start(), resume() and stop() must be called with it held.
 class RealTimeTicker {
  public:
   using Clock = std::chrono::steady_clock;
+
+  // Ticks run together at one wakeup, the last of them on time: about 13.7 ms,
+  // so a wait for the sound ends at most that late, and the thread wakes some
+  // 73 times a second instead of 582.
+  static constexpr std::uint64_t TicksPerWakeup = 8;
 
   RealTimeTicker(std::mutex& lock, std::function<void()> runTick);
   ~RealTimeTicker();

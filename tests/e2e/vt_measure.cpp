@@ -46,11 +46,13 @@ struct Settings {
   std::string key = "5";
   int runs = 5;
   int idleSeconds = 10;
+  int settleSeconds = 0;  // waited at the prompt before the idle window, e.g. for music to end
   int quietMs = 200;
   int rows = 25;
   int columns = 80;
   std::string term = "xterm-256color";
   std::string fixedTime = "@2026-01-01 12:00:00";
+  std::string audioDriver = "dummy";  // SDL_AUDIODRIVER for the program
 };
 
 struct StartupFigures {
@@ -62,9 +64,9 @@ struct StartupFigures {
 
 [[noreturn]] void usage(const char* problem) {
   std::cerr << "vt_measure: " << problem
-            << "\nusage: vt_measure [--text T] [--key K] [--runs N] [--idle-seconds S]"
+            << "\nusage: vt_measure [--text T] [--key K] [--runs N] [--idle-seconds S] [--settle-seconds S]"
                " [--quiet-ms M] [--rows R] [--columns C] [--term TERM] [--fixed-time WHEN]"
-               " [--stand-in] [-- command ...]\n";
+               " [--stand-in] [--audio dummy|disk|none] [-- command ...]\n";
   std::exit(2);
 }
 
@@ -91,6 +93,8 @@ Settings parse(int argc, char** argv) {
       settings.runs = std::max(1, std::atoi(value().c_str()));
     } else if (option == "--idle-seconds") {
       settings.idleSeconds = std::max(0, std::atoi(value().c_str()));
+    } else if (option == "--settle-seconds") {
+      settings.settleSeconds = std::max(0, std::atoi(value().c_str()));
     } else if (option == "--quiet-ms") {
       settings.quietMs = std::max(1, std::atoi(value().c_str()));
     } else if (option == "--rows") {
@@ -103,6 +107,8 @@ Settings parse(int argc, char** argv) {
       settings.fixedTime = value();
     } else if (option == "--stand-in") {
       standIn = true;
+    } else if (option == "--audio") {
+      settings.audioDriver = value();
     } else {
       usage(("unknown option " + option).c_str());
     }
@@ -131,6 +137,8 @@ e2e::SessionOptions sessionOptions(const Settings& settings) {
   options.columns = settings.columns;
   options.environment["TERM"] = settings.term;
   e2e::useSilentAudio(options.environment);
+  // "none" names no driver at all: the game then runs on its silent clock.
+  options.environment["SDL_AUDIODRIVER"] = settings.audioDriver;
   if (!settings.fixedTime.empty()) {
     e2e::useFixedTime(options.environment, settings.fixedTime);
   }
@@ -234,6 +242,7 @@ int main(int argc, char** argv) {
   std::cout << "\n";
 
   if (settings.idleSeconds > 0) {
+    session.pumpFor(std::chrono::seconds(settings.settleSeconds));
     const auto cpuBefore = session.cpuTime();
     const Clock::time_point wallBefore = Clock::now();
     session.pumpFor(std::chrono::seconds(settings.idleSeconds));

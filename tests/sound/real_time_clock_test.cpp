@@ -115,8 +115,8 @@ TEST(RealTimeTickerTest, ARunResumedFromThePastMakesUpTheMissedTicksAtOnce) {
   ticker.resume(RealTimeTicker::Clock::now() - 10s, 21);
   ASSERT_TRUE(counted.wait_for(hold, 30s, [&] { return ticks >= 100; }));
   // The ticker keeps the lock while ticks are due, so by the time the lock is back all of them
-  // have been made.
-  EXPECT_GE(ticks, 5806U);
+  // have been made, but for the last batch, which waits for the time of its last tick.
+  EXPECT_GE(ticks, 5806U - (RealTimeTicker::TicksPerWakeup - 1));
   ticker.stop();
 }
 
