@@ -56,6 +56,7 @@ SdlAudioBackend::SdlAudioBackend()
   if (obtained.freq > 0 && static_cast<std::uint32_t>(obtained.freq) != PreferredSampleRateHz) {
     changeSampleRate(static_cast<std::uint32_t>(obtained.freq));
   }
+  // The supervisor begins by holding the device, so the stream is idle from the start.
   supervisor_ = std::thread([this] { supervise(); });
 }
 
@@ -70,6 +71,7 @@ SdlAudioBackend::~SdlAudioBackend() {
     std::lock_guard<std::mutex> hold(relay_->lock);
     relay_->target = nullptr;
   }
+  // The supervisor has released the device on its way out, so SDL's thread is free to end.
   // A device that hung may never let SDL's thread end, and closing it would wait for that thread
   // forever: the process is about to end anyway, so device and relay are left as they are.
   if (hung_) {
@@ -105,7 +107,8 @@ void SdlAudioBackend::startSoundTick() {
 }
 
 void SdlAudioBackend::stopSoundTick() {
-  // The stream keeps running until the fade out is over; the callback then asks for the pause.
+  // The stream keeps running until the fade out and the silence after it have been rendered; the
+  // callback then asks for it to go idle.
   fallback_.stop();
   SampledSoundBackend::stopSoundTick();
 }
@@ -145,8 +148,12 @@ void SdlAudioBackend::fill(float* out, std::size_t count) {
   }
   lastFill_ = Clock::now();
   lastFillSample_ = samplesRendered();
+  // With the tick stopped and the speaker quiet, nothing can sound in this buffer: no tick runs
+  // during it, and the speaker changes only under the driver lock, held here.
+  const bool silent = !sampleClock().running() && speakerQuiet();
   renderLocked(out, count);
-  if (streamWanted_ && !sampleClock().running() && speakerQuiet()) {
+  quietBuffers_ = silent ? std::min(quietBuffers_ + 1, QuietBuffersBeforeIdle) : 0;
+  if (streamWanted_ && quietBuffers_ == QuietBuffersBeforeIdle) {
     streamWanted_ = false;
     wakeSupervisor();
   }
@@ -154,7 +161,27 @@ void SdlAudioBackend::fill(float* out, std::size_t count) {
 
 void SdlAudioBackend::wakeSupervisor() { supervisorWake_.notify_all(); }
 
+void SdlAudioBackend::holdDevice() {
+  // Waits for a callback in progress to end; SDL's thread then stops before its next one. The
+  // device lock is SDL's recursive mutex, so the pause, which takes it too, goes through.
+  SDL_LockAudioDevice(device_);
+  SDL_PauseAudioDevice(device_, 1);
+  deviceHeld_ = true;
+}
+
+void SdlAudioBackend::runDevice() {
+  // The parked thread takes the lock as soon as it is free and, unpaused, calls back at once.
+  SDL_PauseAudioDevice(device_, 0);
+  releaseDevice();
+}
+
+void SdlAudioBackend::releaseDevice() {
+  SDL_UnlockAudioDevice(device_);
+  deviceHeld_ = false;
+}
+
 void SdlAudioBackend::supervise() {
+  holdDevice();
   std::unique_lock<std::mutex> hold(driverLock());
   while (!quit_) {
     if (closePending_) {
@@ -162,6 +189,7 @@ void SdlAudioBackend::supervise() {
       closePending_ = false;
       const SDL_AudioDeviceID device = device_;
       hold.unlock();
+      if (deviceHeld_) releaseDevice();
       SDL_CloseAudioDevice(device);
       hold.lock();
       device_ = 0;
@@ -170,16 +198,20 @@ void SdlAudioBackend::supervise() {
     if (!lost_ && streamWanted_ != streamRunning_) {
       const bool run = streamWanted_;
       hold.unlock();
-      SDL_PauseAudioDevice(device_, run ? 0 : 1);
+      if (run) {
+        runDevice();
+      } else {
+        holdDevice();
+      }
       hold.lock();
       streamRunning_ = run;
       if (run) {
-        // The watchdog counts from here until the first callback.
+        // The watchdog counts from here until the first callback, never the idle time before.
         lastFill_ = Clock::now();
         lastFillSample_ = samplesRendered();
         if (!everRan_) runStart_ = lastFill_;
         everRan_ = true;
-        // A device lost while the stream was paused is noticed at once.
+        // A device lost while the stream was idle is noticed at once.
         checkDevice(hold);
       }
       continue;  // the wish may have changed while the lock was released
@@ -191,6 +223,10 @@ void SdlAudioBackend::supervise() {
       supervisorWake_.wait(hold);
     }
   }
+  hold.unlock();
+  // The destructor closes the device next, which waits for SDL's thread to end: released, still
+  // paused, the thread writes silence until then.
+  if (deviceHeld_) releaseDevice();
 }
 
 void SdlAudioBackend::checkDevice(std::unique_lock<std::mutex>& held) {

@@ -1,15 +1,19 @@
 // The SDL backend end to end, on SDL's disk driver instead of a sound card: the driver writes the
-// stream to a file, silence included while the stream is paused, so the file is the stream's
-// timeline. Prints where and how long each queued tone is in the captured stream against where
-// the sample-counted tick puts it, the frequency of each, the time from enqueue to the first
-// sample written, the process's CPU while a tune plays and while idle, and what happens when the
-// device fails in the middle of a tone.
+// stream to a file as it goes, so the file holds every buffer the device was given, in order.
+// While the stream is idle SDL's thread is kept out of the callback and writes nothing, so the file
+// is the stream's timeline of the runs, without the idle time between them. Prints where and how
+// long each queued tone is in the captured stream against where the sample-counted tick puts it,
+// the frequency of each, the time from enqueue to the first sample of a tone leaving for the
+// device (once, and over a series of idle stretches of different lengths), the CPU and the
+// wakeups of every thread of the process while idle and while a tune plays, and what happens
+// when the device fails in the middle of a tone.
 //
 // Note: the disk driver paces itself with whole milliseconds (5 ms per 256-sample buffer of
 // 5.33 ms), so its stream runs some 6% faster than real time; sample positions are unaffected.
 #include <dirent.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -47,21 +51,30 @@ std::size_t fileSamples(const std::string& path) {
   return in ? static_cast<std::size_t>(in.tellg()) / sizeof(float) : 0;
 }
 
-// CPU time of each thread of the process in nanoseconds, by name, from the scheduler's count.
-struct ThreadTimes {
-  std::map<std::string, double> byName;
-  ThreadTimes operator-(const ThreadTimes& earlier) const {
-    ThreadTimes d;
-    for (const auto& [name, ns] : byName) {
+// What the scheduler counts for each thread of the process, by name and id: CPU time, and the
+// times the thread went to sleep (each one ends in a wakeup) or was put off the CPU.
+struct ThreadCount {
+  double cpuNs = 0;
+  double sleeps = 0;     // voluntary context switches
+  double preempted = 0;  // involuntary context switches
+};
+
+struct ThreadCounts {
+  std::map<std::string, ThreadCount> byName;
+  ThreadCounts operator-(const ThreadCounts& earlier) const {
+    ThreadCounts d;
+    for (const auto& [name, now] : byName) {
       const auto it = earlier.byName.find(name);
-      d.byName[name] = ns - (it == earlier.byName.end() ? 0.0 : it->second);
+      const ThreadCount before = it == earlier.byName.end() ? ThreadCount{} : it->second;
+      d.byName[name] = {now.cpuNs - before.cpuNs, now.sleeps - before.sleeps,
+                        now.preempted - before.preempted};
     }
     return d;
   }
 };
 
-ThreadTimes threadTimes() {
-  ThreadTimes t;
+ThreadCounts threadCounts() {
+  ThreadCounts t;
   DIR* tasks = opendir("/proc/self/task");
   if (tasks == nullptr) return t;
   while (const dirent* entry = readdir(tasks)) {
@@ -69,22 +82,39 @@ ThreadTimes threadTimes() {
     const std::string dir = std::string("/proc/self/task/") + entry->d_name;
     std::string name;
     std::getline(std::ifstream(dir + "/comm"), name);
-    double ns = 0;
-    std::ifstream(dir + "/schedstat") >> ns;
-    t.byName[name + " " + entry->d_name] += ns;
+    ThreadCount& c = t.byName[name + " " + entry->d_name];
+    std::ifstream(dir + "/schedstat") >> c.cpuNs;
+    std::ifstream status(dir + "/status");
+    for (std::string line; std::getline(status, line);) {
+      const auto value = [&line] { return std::atof(line.c_str() + line.find(':') + 1); };
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) c.sleeps = value();
+      if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) c.preempted = value();
+    }
   }
   closedir(tasks);
   return t;
 }
 
-void printShares(const char* when, const ThreadTimes& t, double wallSeconds) {
-  double total = 0;
-  for (const auto& [name, ns] : t.byName) total += ns;
-  std::printf("process CPU %s: %.3f%% of one core;", when, total / 1e9 / wallSeconds * 100);
-  for (const auto& [name, ns] : t.byName) {
-    std::printf("  %s %.3f%%", name.c_str(), ns / 1e9 / wallSeconds * 100);
+void printCounts(const char* when, const ThreadCounts& t, double wallSeconds) {
+  ThreadCount total;
+  for (const auto& [name, c] : t.byName) {
+    total.cpuNs += c.cpuNs;
+    total.sleeps += c.sleeps;
+    total.preempted += c.preempted;
   }
+  const auto line = [wallSeconds](const ThreadCount& c) {
+    std::printf("%.3f%% of one core, %.1f wakeups/s, %.1f preemptions/s",
+                c.cpuNs / 1e9 / wallSeconds * 100, c.sleeps / wallSeconds,
+                c.preempted / wallSeconds);
+  };
+  std::printf("process %s, %.1f s: ", when, wallSeconds);
+  line(total);
   std::printf("\n");
+  for (const auto& [name, c] : t.byName) {
+    std::printf("  thread %-22s ", name.c_str());
+    line(c);
+    std::printf("\n");
+  }
 }
 
 std::uint32_t rateOf(SoundBackend& backend) {
@@ -92,21 +122,43 @@ std::uint32_t rateOf(SoundBackend& backend) {
   return sampled != nullptr ? sampled->sampleRateHz() : 0;
 }
 
+// Enqueue to the first sample leaving for the device, after idle stretches of these lengths.
+constexpr int IdleStretchesMs[] = {20, 50, 100, 250, 500, 1000};
+constexpr int RoundsPerStretch = 3;
+constexpr double IdleSeconds = 5;  // idle in silence, counted
+
 struct Run {
   std::size_t before = 0;  // samples in the file when the tones were queued
   std::uint32_t rate = 0;
   Clock::duration latency{}, length{};
-  ThreadTimes idle, tune;
+  ThreadCounts idle, tune;
   double tuneWall = 0;
+  std::map<int, std::vector<double>> latencyMs;  // by idle stretch
 };
 
-// Plays the tones, then a while of silence, then a tune.
+// Between two looks at the queue, which take the driver lock: a loop taking it back to back would
+// keep the callback from it and delay what it measures.
+void pollPause() { std::this_thread::sleep_for(20us); }
+
+// Enqueues `event` on the stopped driver of `queue` and waits until the first tick has taken it.
+// The tick that takes it runs in the callback that renders its first samples, under the driver
+// lock for the whole buffer; the queue answers under that lock too, so once it tells that the
+// event is gone, that buffer is rendered and goes to the device.
+Clock::duration enqueueToDevice(ToneQueue& queue, const ToneEvent& event) {
+  const Clock::time_point queued = Clock::now();
+  queue.enqueue(event);
+  while (queue.pendingCount() != 0 && Clock::now() - queued < 2s) pollPause();
+  return Clock::now() - queued;
+}
+
+// Plays the tones, then a while of silence, then a tune, then single tones after idle stretches.
 Run play(SoundBackend& backend) {
-  const std::uint32_t rate = rateOf(backend);
+  Run run;
+  run.rate = rateOf(backend);
   const std::string path = std::getenv("SDL_DISKAUDIOFILE");
   ToneQueue queue(backend);
-  std::this_thread::sleep_for(200ms);  // the paused stream writes silence meanwhile
-  const std::size_t before = fileSamples(path);
+  std::this_thread::sleep_for(200ms);  // idle from the start
+  run.before = fileSamples(path);
   const Clock::time_point queued = Clock::now();
   queue.enqueue(ToneEvent{2000, 200, 0});   // A, then B at once
   queue.enqueue(ToneEvent{1000, 100, 20});  // B with a gap
@@ -114,28 +166,48 @@ Run play(SoundBackend& backend) {
   queue.enqueue(ToneEvent{1500, 50, 0});    // D
   // The first event is taken on tick 1, in the very callback that renders the first samples of
   // its sound: the moment it leaves the queue is when that buffer goes to the device.
-  while (queue.pendingCount() == 4 && Clock::now() - queued < 2s) {
-  }
-  const Clock::time_point taken = Clock::now();
+  while (queue.pendingCount() == 4 && Clock::now() - queued < 2s) pollPause();
+  run.latency = Clock::now() - queued;
   queue.shutdown();
-  const Clock::time_point ended = Clock::now();
-  std::this_thread::sleep_for(100ms);
-  const ThreadTimes idleStart = threadTimes();
-  std::this_thread::sleep_for(3s);
-  const ThreadTimes idleEnd = threadTimes();
+  run.length = Clock::now() - queued;
+  std::this_thread::sleep_for(100ms);  // the stream goes idle a few buffers after the stop
+  const ThreadCounts idleStart = threadCounts();
+  std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
+  run.idle = threadCounts() - idleStart;
 
-  // A tune of about 3 s: eighths at tempo 120 with their normal gap.
-  const ThreadTimes tuneStart = threadTimes();
+  // A tune of about 6 s: 48 notes of 64 ticks, each followed by a gap of 9.
+  const ThreadCounts tuneStart = threadCounts();
   const Clock::time_point tuneBegin = Clock::now();
   for (int i = 0; i < 48; ++i) {
     queue.enqueue(ToneEvent{static_cast<std::uint16_t>(1129 + 100 * (i % 8)), 64, 9});
   }
   queue.shutdown();
-  const ThreadTimes tuneEnd = threadTimes();
-  const double tuneWall = seconds(Clock::now() - tuneBegin);
+  run.tune = threadCounts() - tuneStart;
+  run.tuneWall = seconds(Clock::now() - tuneBegin);
+
+  for (int round = 0; round < RoundsPerStretch; ++round) {
+    for (const int ms : IdleStretchesMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      run.latencyMs[ms].push_back(seconds(enqueueToDevice(queue, ToneEvent{1000, 6, 0})) * 1e3);
+      queue.shutdown();
+    }
+  }
   std::this_thread::sleep_for(50ms);
-  return {before,  rate, taken - queued, ended - queued, idleEnd - idleStart, tuneEnd - tuneStart,
-          tuneWall};
+  return run;
+}
+
+void printLatencies(const std::map<int, std::vector<double>>& byStretch) {
+  std::vector<double> all;
+  std::printf("enqueue to the first sample leaving for the device, after an idle stretch:\n");
+  for (const auto& [ms, values] : byStretch) {
+    std::printf("  after %4d ms idle:", ms);
+    for (const double v : values) std::printf(" %.2f", v);
+    std::printf(" ms\n");
+    all.insert(all.end(), values.begin(), values.end());
+  }
+  std::sort(all.begin(), all.end());
+  std::printf("  all %zu: min %.2f ms, median %.2f ms, max %.2f ms\n", all.size(), all.front(),
+              all[all.size() / 2], all.back());
 }
 
 int capture(const std::string& path) {
@@ -162,8 +234,11 @@ int capture(const std::string& path) {
   const auto heardAt = [&](std::uint64_t k) { return origin + tickSample(k) + latency; };
   const std::size_t fade = SquareWave(rate).fadeSamples();
   std::printf("stream: %u Hz, %zu samples captured\n", rate, s.size());
-  std::printf("enqueue to the callback that renders the first sound: %.2f ms\n",
+  std::printf("enqueue to the buffer with the first sound leaving for the device: %.2f ms\n",
               seconds(run.latency) * 1e3);
+  // Where in that buffer: the run begins with it, and its tick 1 sounds after the wave's latency.
+  std::printf("  its first sound sample lies %.2f ms of audio into that buffer\n",
+              static_cast<double>(tickSample(1) + latency + 1) * 1e3 / rate);
 
   struct Tone {
     const char* name;
@@ -205,14 +280,16 @@ int capture(const std::string& path) {
   std::printf(
       "D after the rest: begins at %+lld samples from its tick's place\n",
       static_cast<long long>(firstSound(heardAt(321))) - static_cast<long long>(heardAt(351) + 1));
+  // Within a few fades only: the next run follows the quiet buffers closely in the file.
   std::printf("stop: the last sound sample at %+lld samples from the stop tick's fade out\n",
-              static_cast<long long>(lastSound(heardAt(401), heardAt(401) + 10 * fade)) -
+              static_cast<long long>(lastSound(heardAt(401), heardAt(401) + 4 * fade)) -
                   static_cast<long long>(heardAt(401) + fade - 1));
   const double nominal = (1 + 200 + 100 + 20 + 30 + 50) * 2048.0 / 1193182;
   std::printf("enqueue to shutdown returning: %.1f ms, nominal %.1f ms\n",
               seconds(run.length) * 1e3, nominal * 1e3);
-  printShares("idle in silence, 3 s", run.idle, 3.0);
-  printShares("while a tune plays", run.tune, run.tuneWall);
+  printLatencies(run.latencyMs);
+  printCounts("idle in silence", run.idle, IdleSeconds);
+  printCounts("while a tune plays", run.tune, run.tuneWall);
   return 0;
 }
 
