@@ -2,24 +2,19 @@
 
 #include <termios.h>
 
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <utility>
 
+#include "console/key_decoder.h"
 #include "console/posix_signals.h"
+#include "console/screen_painter.h"
 #include "console/terminal.h"
 
-// How the terminal can show the 16 colours of the PC text screen.
-enum class ColourDepth {
-  None,      // monochrome: characters only
-  Eight,     // 8 colours; bright foregrounds through bold
-  Sixteen,   // the terminal's 16 ANSI colours
-  Palette,   // 256 colours: the palette entries nearest to the PC colours
-};
-
-// The screen model shown in the user's terminal through ncurses, and the
-// keyboard read from it. This is the only place that talks to ncurses.
+// The screen model shown in the user's terminal, and the keyboard read from
+// it. This is the only place that talks to the terminal: its description
+// comes from the terminfo database (through ncurses' terminfo layer), the
+// drawing is our own ScreenPainter, the keys our own decoder.
 class NcursesTerminal : public Terminal {
  public:
   explicit NcursesTerminal(SignalWatcher& signals);
@@ -37,24 +32,23 @@ class NcursesTerminal : public Terminal {
   void restore();
 
  private:
-  void draw(const Screen& screen);
-  void redrawAll();
-  void followResize();
-  short pairFor(int foreground, int background);
-  bool readKeys(Key& key);
+  void followWindowSize(std::string& out);
+  void send(const std::string& bytes);
+  void readInput(bool& paused);
 
   SignalWatcher& signals_;
-  std::mutex mutex_;             // ncurses is used from the game's thread and, on a resize, the
-                                 // signal watcher's: one at a time
-  ColourDepth depth_ = ColourDepth::None;
-  Screen model_;                 // the latest model, kept to redraw after a resize
-  Screen shown_;                 // what the terminal shows of it now
-  bool shownValid_ = false;      // false after a resize or clear: redraw every cell
+  std::mutex mutex_;  // the output side is used from the game's thread and, on a
+                      // resize, the signal watcher's: one at a time
+  ScreenPainter painter_;
+  std::string frame_;            // the bytes of one present, sent with one write
+  std::optional<Screen> model_;  // the latest model, kept to redraw after a resize
   bool tooSmall_ = false;        // the window is below 80x25 and shows the notice
-  int cursorShape_ = -1;         // the curs_set value last given
-  bool inputClosed_ = false;     // the keyboard is gone
+  bool outputClosed_ = false;    // writing failed: the terminal is gone
   bool restored_ = false;
-  std::map<std::pair<int, int>, short> pairs_;  // (foreground, background) -> pair
+  std::string restoreBytes_;  // what gives the display back
+  KeySequences keySequences_;
+  std::string pendingInput_;  // bytes read but not yet taken as keys
+  bool inputClosed_ = false;  // the keyboard is gone
 };
 
 // Whether standard input and output are both a terminal.

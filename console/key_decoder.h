@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+
+// The byte sequences this terminal's description gives for the keys the line
+// editor uses (terminfo kent, kbs, kcub1); empty when it gives none. The usual
+// sequences (CR, LF, 8, 127, ESC O M, ESC O D, ESC [ D) are known without them.
+struct KeySequences {
+  std::string enter;
+  std::string backspace;
+  std::string left;
+};
+
+struct DecodedKey {
+  Key key;
+  // Bytes the key took from the front of the input; 0 when the input may be
+  // the start of a longer sequence and more bytes have to be waited for.
+  std::size_t length = 0;
+};
+
+// Reads the first key from the bytes typed so far. `inputPaused` says that no
+// further byte followed within the escape delay, or that the input ended: then
+// a lone ESC is the Escape key and an unfinished sequence is taken as it is,
+// so the result always takes at least one byte of a non-empty input.
+//
+// - 32..126: that character; CR and LF: Enter; 8 and 127: Backspace;
+// - ESC [ D and ESC O D: Left arrow; ESC O M (keypad Enter): Enter;
+// - every other CSI or SS3 sequence (other cursor keys, function keys, keys
+//   with modifiers) is taken whole and Ignored;
+// - ESC followed by anything else is Escape on its own: the next byte is a
+//   key of its own (so keys typed ahead after an Escape are kept);
+// - every other byte (other control characters, 128..255) is Ignored.
+// A decision, once taken with more bytes to come, never changes when they
+// arrive: decoding a stream piecewise gives the keys of decoding it whole.
+DecodedKey decodeKey(std::string_view input, const KeySequences& sequences, bool inputPaused);

@@ -1,0 +1,355 @@
+#include "console/screen_painter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+// Marks a shown cell whose content is not known; the model never holds it.
+constexpr char UnknownCharacter = '\0';
+constexpr char FirstPrintable = 32;
+constexpr char LastPrintable = 126;
+constexpr char Unprintable = '?';
+// A run of blanks at least this long is erased rather than written: the
+// erase and the cursor move after it cost less than the spaces.
+constexpr int EraseRunCells = 8;
+// Setting a scroll region up and back costs about as much as writing this
+// many cells; a scroll must save more than that.
+constexpr int ScrollCostCells = 40;
+// The first bright colour: shown in bold where the terminal has only 8.
+constexpr int FirstBrightColour = 8;
+
+// The 256-colour palette entries nearest to the PC text-screen colours, so
+// that the game looks alike whatever the user's colour theme: black, blue,
+// green, cyan, red, magenta, brown, light grey, dark grey, light blue, light
+// green, light cyan, light red, light magenta, yellow, bright white.
+constexpr std::array<int, 16> PaletteColour{16,  19, 34, 37, 124, 127, 130, 248,
+                                            240, 63, 83, 87, 203, 207, 227, 231};
+
+std::size_t index(int value) { return static_cast<std::size_t>(value); }
+
+const ScreenCell& modelCell(const Screen& screen, int row, int column) {
+  return screen.cells[index(row)][index(column)];
+}
+
+char shownCharacter(char character) {
+  return character >= FirstPrintable && character <= LastPrintable ? character : Unprintable;
+}
+
+}  // namespace
+
+TerminalPen penFor(const TextAttribute& attribute, ColourDepth depth) {
+  const int foreground = attribute.foregroundColour & 15;
+  const int background = attribute.backgroundColour & 7;
+  TerminalPen pen;
+  pen.blink = attribute.blink;
+  switch (depth) {
+    case ColourDepth::Palette:
+      pen.foreground = PaletteColour[index(foreground)];
+      pen.background = PaletteColour[index(background)];
+      break;
+    case ColourDepth::Sixteen:
+      pen.foreground = ansiColour(foreground);
+      pen.background = ansiColour(background);
+      break;
+    case ColourDepth::Eight:
+      pen.foreground = ansiColour(foreground & 7);
+      pen.background = ansiColour(background);
+      pen.bold = foreground >= FirstBrightColour;
+      break;
+    case ColourDepth::None:
+      pen.bold = foreground >= FirstBrightColour;
+      break;
+  }
+  return pen;
+}
+
+ScreenPainter::ScreenPainter(TerminalControls controls) : controls_(std::move(controls)) {
+  forgetCells();
+}
+
+void ScreenPainter::forgetCells() {
+  for (auto& row : shown_) row.fill(ScreenCell{UnknownCharacter, {}});
+}
+
+void ScreenPainter::setTerminalSize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  forgetCells();
+  cursorKnown_ = false;
+}
+
+int ScreenPainter::visibleRows() const { return std::clamp(rows_, 0, ScreenRows); }
+int ScreenPainter::visibleColumns() const { return std::clamp(columns_, 0, ScreenColumns); }
+
+void ScreenPainter::setCursorShape(CursorShape shape, std::string& out) {
+  if (shape == cursorShape_) return;
+  out += shape == CursorShape::Shown ? controls_.showCursor : controls_.hideCursor;
+  cursorShape_ = shape;
+}
+
+void ScreenPainter::moveTo(int row, int column, std::string& out) {
+  if (cursorKnown_ && cursorRow_ == row) {
+    if (cursorColumn_ == column) return;
+    if (column == cursorColumn_ - 1 && !controls_.cursorLeft.empty()) {
+      out += controls_.cursorLeft;
+      cursorColumn_ = column;
+      return;
+    }
+    if (column == 0 && !controls_.carriageReturn.empty()) {
+      out += controls_.carriageReturn;
+      cursorColumn_ = column;
+      return;
+    }
+  }
+  std::string move = controls_.moveCursor(row, column);
+  // A short gap of cells already shown in the current attributes is cheaper
+  // written again than jumped over.
+  if (cursorKnown_ && cursorRow_ == row && column > cursorColumn_ && penKnown_ &&
+      static_cast<std::size_t>(column - cursorColumn_) < move.size()) {
+    std::string gap;
+    bool same = true;
+    for (int c = cursorColumn_; c < column && same; ++c) {
+      const ScreenCell& cell = shown_[index(row)][index(c)];
+      same = cell.character != UnknownCharacter && penFor(cell.attribute, controls_.depth) == pen_;
+      gap += cell.character;
+    }
+    if (same) {
+      out += gap;
+      cursorColumn_ = column;
+      return;
+    }
+  }
+  out += move;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+  cursorKnown_ = true;
+}
+
+void ScreenPainter::setPen(const TerminalPen& pen, std::string& out) {
+  if (penKnown_ && pen == pen_) return;
+  // Terminals can switch bold and blink on but not singly off, and have no
+  // sure way back to their default colour but a full reset.
+  const bool reset = !penKnown_ || (pen_.bold && !pen.bold) || (pen_.blink && !pen.blink) ||
+                     (pen.foreground < 0 && pen_.foreground >= 0) ||
+                     (pen.background < 0 && pen_.background >= 0);
+  if (reset) {
+    out += controls_.resetAttributes;
+    pen_ = TerminalPen{};
+    penKnown_ = true;
+  }
+  if (pen.bold && !pen_.bold) out += controls_.bold;
+  if (pen.blink && !pen_.blink) out += controls_.blink;
+  if (pen.foreground != pen_.foreground && controls_.foreground) {
+    out += controls_.foreground(pen.foreground);
+  }
+  if (pen.background != pen_.background && controls_.background) {
+    out += controls_.background(pen.background);
+  }
+  pen_ = pen;
+}
+
+void ScreenPainter::clearTerminal(std::string& out) {
+  setCursorShape(CursorShape::Hidden, out);
+  out += controls_.resetAttributes;
+  pen_ = TerminalPen{};
+  penKnown_ = true;
+  out += controls_.clearScreen;
+  forgetCells();
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+  cursorKnown_ = !controls_.clearScreen.empty();
+}
+
+void ScreenPainter::paintNotice(std::span<const std::string_view> lines, std::string& out) {
+  clearTerminal(out);
+  for (int row = 0; row < rows_ && index(row) < lines.size(); ++row) {
+    // Never into the last cell of the last row, which could scroll.
+    const int room = row == rows_ - 1 ? columns_ - 1 : columns_;
+    const std::string_view line = lines[index(row)].substr(0, index(std::max(room, 0)));
+    out += controls_.moveCursor(row, 0);
+    out += line;
+  }
+  cursorKnown_ = false;
+}
+
+void ScreenPainter::paint(const Screen& screen, std::string& out) {
+  if (!screen.cursorVisible) setCursorShape(CursorShape::Hidden, out);
+  if (!paintUniform(screen, out)) scrollToMatch(screen, out);
+  for (int row = 0; row < visibleRows(); ++row) paintRow(screen, row, out);
+  if (screen.cursorVisible) {
+    moveTo(std::clamp(screen.cursorRow, 1, visibleRows()) - 1,
+           std::clamp(screen.cursorColumn, 1, visibleColumns()) - 1, out);
+    setCursorShape(CursorShape::Shown, out);
+  }
+}
+
+// A screen of nothing but blanks in one attribute, on a terminal exactly its
+// size, is one clear in that background.
+bool ScreenPainter::paintUniform(const Screen& screen, std::string& out) {
+  if (!controls_.erasesInBackground || controls_.clearScreen.empty() || rows_ != ScreenRows ||
+      columns_ != ScreenColumns) {
+    return false;
+  }
+  const ScreenCell& first = modelCell(screen, 0, 0);
+  if (first.character != ' ') return false;
+  int changed = 0;
+  for (int row = 0; row < ScreenRows; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      if (modelCell(screen, row, column) != first) return false;
+      if (shown_[index(row)][index(column)] != first) ++changed;
+    }
+  }
+  if (changed <= ScreenColumns) return false;
+  setPen(penFor(first.attribute, controls_.depth), out);
+  out += controls_.clearScreen;
+  for (auto& row : shown_) row.fill(first);
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+  cursorKnown_ = true;
+  return true;
+}
+
+// When the text window has moved up by some rows since the last frame, the
+// terminal scrolls it too (rows 1 to 24 only: row 25 stays), and only the
+// rows it brings in are written.
+void ScreenPainter::scrollToMatch(const Screen& screen, std::string& out) {
+  if (!controls_.setScrollRegion || controls_.scrollForward.empty() || rows_ < ScreenRows ||
+      columns_ < ScreenColumns) {
+    return;
+  }
+  auto rowCost = [&](int modelRow, int shownRow) {
+    int differing = 0;
+    for (int column = 0; column < ScreenColumns; ++column) {
+      if (modelCell(screen, modelRow, column) != shown_[index(shownRow)][index(column)]) {
+        ++differing;
+      }
+    }
+    return differing;
+  };
+  int bestCost = 0;
+  for (int row = 0; row < WindowRows; ++row) bestCost += rowCost(row, row);
+  int bestDistance = 0;
+  for (int distance = 1; distance < WindowRows && bestCost > ScrollCostCells; ++distance) {
+    int cost = ScrollCostCells + distance * ScreenColumns;
+    for (int row = 0; row + distance < WindowRows && cost < bestCost; ++row) {
+      cost += rowCost(row, row + distance);
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      bestDistance = distance;
+    }
+  }
+  if (bestDistance == 0) return;
+  // The rows brought in span the whole terminal: beyond the screen they must
+  // stay in the terminal's default colours.
+  if (columns_ > ScreenColumns) setPen(TerminalPen{}, out);
+  out += controls_.setScrollRegion(0, WindowRows - 1);
+  cursorKnown_ = false;  // most terminals home the cursor here
+  moveTo(WindowRows - 1, 0, out);
+  for (int step = 0; step < bestDistance; ++step) out += controls_.scrollForward;
+  out += controls_.setScrollRegion(0, rows_ - 1);
+  cursorKnown_ = false;
+  for (int row = 0; row < WindowRows; ++row) {
+    if (row + bestDistance < WindowRows) {
+      shown_[index(row)] = shown_[index(row + bestDistance)];
+    } else {
+      shown_[index(row)].fill(ScreenCell{UnknownCharacter, {}});
+    }
+  }
+}
+
+void ScreenPainter::paintRow(const Screen& screen, int row, std::string& out) {
+  for (int column = 0; column < visibleColumns();) {
+    if (modelCell(screen, row, column) == shown_[index(row)][index(column)]) {
+      ++column;
+      continue;
+    }
+    if (const int run = erasableRun(screen, row, column); run >= EraseRunCells) {
+      const ScreenCell& blank = modelCell(screen, row, column);
+      moveTo(row, column, out);
+      setPen(penFor(blank.attribute, controls_.depth), out);
+      out += controls_.eraseCharacters(run);
+      std::fill_n(shown_[index(row)].begin() + column, run, blank);
+      column += run;
+      continue;
+    }
+    putCell(screen, row, column, out);
+    ++column;
+  }
+}
+
+// How many equal blanks from this cell on can be erased at once, up to the
+// last of them that the terminal does not show yet.
+int ScreenPainter::erasableRun(const Screen& screen, int row, int column) const {
+  const ScreenCell& blank = modelCell(screen, row, column);
+  if (!controls_.eraseCharacters || !controls_.erasesInBackground || blank.character != ' ') {
+    return 0;
+  }
+  int end = column;
+  int changedEnd = column;
+  while (end < visibleColumns() && modelCell(screen, row, end) == blank) {
+    if (shown_[index(row)][index(end)] != blank) changedEnd = end + 1;
+    ++end;
+  }
+  return changedEnd - column;
+}
+
+void ScreenPainter::putCell(const Screen& screen, int row, int column, std::string& out) {
+  const bool lastColumn = column == columns_ - 1;
+  if (lastColumn && row == rows_ - 1 && controls_.autoMargins && !controls_.wrapPending) {
+    putCornerCell(screen, row, column, out);
+    return;
+  }
+  const ScreenCell& cell = modelCell(screen, row, column);
+  moveTo(row, column, out);
+  setPen(penFor(cell.attribute, controls_.depth), out);
+  out += shownCharacter(cell.character);
+  shown_[index(row)][index(column)] = cell;
+  // After the last column the cursor has wrapped, or waits to.
+  if (lastColumn) {
+    cursorKnown_ = false;
+  } else {
+    ++cursorColumn_;
+  }
+}
+
+// The bottom-right cell of a terminal that wraps, and so scrolls, as soon as
+// it is written: with the margins off for it, or written one cell early and
+// pushed into place by inserting its neighbour before it. A terminal that can
+// do neither leaves it as it is.
+void ScreenPainter::putCornerCell(const Screen& screen, int row, int column, std::string& out) {
+  const ScreenCell& cell = modelCell(screen, row, column);
+  shown_[index(row)][index(column)] = cell;
+  const TerminalPen pen = penFor(cell.attribute, controls_.depth);
+  if (!controls_.autoMarginsOff.empty() && !controls_.autoMarginsOn.empty()) {
+    moveTo(row, column, out);
+    setPen(pen, out);
+    out += controls_.autoMarginsOff;
+    out += shownCharacter(cell.character);
+    out += controls_.autoMarginsOn;
+    cursorKnown_ = false;
+    return;
+  }
+  const bool canInsert = !controls_.insertCharacter.empty() ||
+                         (!controls_.enterInsertMode.empty() && !controls_.exitInsertMode.empty());
+  if (column == 0 || !canInsert) return;
+  moveTo(row, column - 1, out);
+  setPen(pen, out);
+  out += shownCharacter(cell.character);
+  ++cursorColumn_;
+  moveTo(row, column - 1, out);
+  const ScreenCell& before = modelCell(screen, row, column - 1);
+  setPen(penFor(before.attribute, controls_.depth), out);
+  if (!controls_.insertCharacter.empty()) {
+    out += controls_.insertCharacter;
+    out += shownCharacter(before.character);
+  } else {
+    out += controls_.enterInsertMode;
+    out += shownCharacter(before.character);
+    out += controls_.exitInsertMode;
+  }
+  shown_[index(row)][index(column - 1)] = before;
+  cursorKnown_ = false;
+}

@@ -1,0 +1,172 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// What xterm's description gives in keypad transmit mode.
+const KeySequences Xterm{"\x1bOM", "\x7f", "\x1bOD"};
+
+// Keys as letters, for readable tables: a typed character stands for
+// itself; E Enter, B Backspace, L Left arrow, X Escape, i Ignored.
+std::string spell(const Key& key) {
+  switch (key.kind) {
+    case KeyKind::Character:
+      return std::string(1, key.character);
+    case KeyKind::Enter:
+      return "E";
+    case KeyKind::Backspace:
+      return "B";
+    case KeyKind::LeftArrow:
+      return "L";
+    case KeyKind::Escape:
+      return "X";
+    case KeyKind::Ignored:
+      return "i";
+    case KeyKind::Break:
+      return "!";
+    case KeyKind::EndOfInput:
+      return "$";
+  }
+  return "?";
+}
+
+// Every key of `input` as it all arrived at once and then paused; each key
+// spelled and followed by '.'.
+std::string decodeAll(std::string_view input, const KeySequences& sequences = Xterm) {
+  std::string keys;
+  while (!input.empty()) {
+    const DecodedKey decoded = decodeKey(input, sequences, true);
+    if (decoded.length == 0 || decoded.length > input.size()) return keys + "<stuck>";
+    keys += spell(decoded.key) + ".";
+    input.remove_prefix(decoded.length);
+  }
+  return keys;
+}
+
+// The keys of `input` arriving in pieces: each decision is taken as soon as
+// the bytes so far allow it, the rest after the input pauses.
+std::string decodePiecewise(std::string_view input, const std::vector<std::size_t>& cuts,
+                            const KeySequences& sequences = Xterm) {
+  std::string keys;
+  std::string pending;
+  std::size_t from = 0;
+  auto takeKeys = [&](bool paused) {
+    for (;;) {
+      const DecodedKey decoded = decodeKey(pending, sequences, paused);
+      if (decoded.length == 0 || pending.empty()) return;
+      keys += spell(decoded.key) + ".";
+      pending.erase(0, decoded.length);
+    }
+  };
+  for (const std::size_t cut : cuts) {
+    pending += input.substr(from, cut - from);
+    from = cut;
+    takeKeys(false);
+  }
+  pending += input.substr(from);
+  takeKeys(false);
+  takeKeys(true);
+  return keys;
+}
+
+TEST(KeyDecoder, DecodesTheKeysTheLineEditorUses) {
+  const struct {
+    std::string_view input;
+    std::string_view keys;
+  } cases[] = {
+      {"Moses 1,2", "M.o.s.e.s. .1.,.2."},
+      {" ~", " .~."},
+      {"\r", "E."},
+      {"\n", "E."},
+      {"\x1bOM", "E."},  // keypad Enter
+      {"\x7f", "B."},
+      {"\b", "B."},
+      {"\x1bOD", "L."},  // keypad transmit mode
+      {"\x1b[D", "L."},  // normal cursor keys
+      {"\x1b", "X."},    // alone
+      {"\x1b\x1b", "X.X."},
+      {"\x1b"
+       "a",
+       "X.a."},  // Escape, then a key typed ahead
+      {"\x1b\r", "X.E."},
+      // Other keys are taken whole and ignored.
+      {"\x1b[A\x1b[B\x1b[C", "i.i.i."},            // Up, Down, Right
+      {"\x1bOA\x1bOP", "i.i."},                    // Up and F1 in keypad mode
+      {"\x1b[15~\x1b[24~", "i.i."},                // F5, F12
+      {"\x1b[1;5D\x1b[1;2D", "i.i."},              // Ctrl+Left, Shift+Left
+      {"\x1bO5D", "i."},                           // Ctrl+Left, older form
+      {"\x1b[3~\x1b[2~\x1b[H\x1b[F", "i.i.i.i."},  // Delete, Insert, Home, End
+      {"\x1b[[A", "i."},                           // the Linux console's F1
+      {"\x1b[27;5;13~", "i."},                     // Ctrl+Enter, other keys mode
+      // Other bytes are ignored one by one.
+      {"\t\x01\x03\x1a\x1c", "i.i.i.i.i."},
+      {"\xc3\xa9", "i.i."},  // UTF-8 é
+      {"\x80\xff", "i.i."},
+      // A sequence broken off by a byte that cannot be in it; that byte is
+      // a key of its own.
+      {"\x1b[1\r", "i.E."},
+      {"\x1b[1;5", "i."},  // unfinished when the input paused
+      {"\x1bO", "i."},
+      {"\x1b[", "i."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decodeAll(c.input), c.keys) << testing::PrintToString(c.input);
+}
+
+TEST(KeyDecoder, UsesTheSequencesTheTerminalDescriptionGives) {
+  const KeySequences odd{"\x1b[8~", "\x1b[Z", "\x1bOt"};
+  EXPECT_EQ(decodeAll("\x1b[8~\x1b[Z\x1bOt\x1b[D\x7f", odd), "E.B.L.L.B.");
+  // A description whose sequence starts with a printable character would
+  // swallow typed text: not used.
+  EXPECT_EQ(decodeAll("hello", KeySequences{"h", "e", "l"}), "h.e.l.l.o.");
+  EXPECT_EQ(decodeAll("\x1bOM\x1bOD", KeySequences{}), "E.L.");
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheInputPauses) {
+  for (std::string_view start : {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "\x1b[[", "\x1b[15"}) {
+    EXPECT_EQ(decodeKey(start, Xterm, false).length, 0u) << testing::PrintToString(start);
+    EXPECT_EQ(decodeKey(start, Xterm, true).length, start.size()) << testing::PrintToString(start);
+  }
+  EXPECT_EQ(decodeKey("", Xterm, true).length, 0u);
+  // Only Escape itself is a key when it stands alone.
+  EXPECT_EQ(decodeKey("\x1b", Xterm, true).key.kind, KeyKind::Escape);
+  EXPECT_EQ(decodeKey("\x1b[", Xterm, true).key.kind, KeyKind::Ignored);
+}
+
+TEST(KeyDecoder, ARunawaySequenceIsCutOff) {
+  const std::string parameters = "\x1b[" + std::string(100, '1');
+  const DecodedKey decoded = decodeKey(parameters, Xterm, false);
+  EXPECT_GT(decoded.length, 0u);
+  EXPECT_LT(decoded.length, parameters.size());
+  EXPECT_EQ(decoded.key.kind, KeyKind::Ignored);
+}
+
+// Bytes arrive in pieces of any size: the keys must be those of the whole
+// stream at once. Random streams of the bytes that matter.
+TEST(KeyDecoder, PiecesGiveTheKeysOfTheWhole) {
+  const std::string_view alphabet = "\x1b\x1b\x1b[O[D;M15~a\r\x7f\b\t\x80\xc3";
+  std::mt19937 random(20240101);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string input;
+    const auto length = std::uniform_int_distribution<std::size_t>(1, 24)(random);
+    for (std::size_t i = 0; i < length; ++i) {
+      input += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 1; at < input.size(); ++at) {
+      if (random() % 3 == 0) cuts.push_back(at);
+    }
+    // The whole, when it never pauses but at its end.
+    const std::string whole = decodePiecewise(input, {});
+    ASSERT_EQ(decodePiecewise(input, cuts), whole) << testing::PrintToString(input);
+    ASSERT_EQ(whole.find("<stuck>"), std::string::npos);
+  }
+}
+
+}  // namespace
