@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev \
-googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang"
+googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -35,6 +35,7 @@ struct Reader {
   Cursor cursor;
   std::array<Cursor, MaxTuneNesting> saved{};
   std::size_t depth = 0;
+  std::size_t referencesEntered = 0;  // strings entered through "X" during this call
 };
 
 bool atEnd(const Cursor& cursor) { return cursor.position >= cursor.text.size(); }
@@ -216,6 +217,8 @@ void enterReferencedTune(Reader& reader) {
   std::uint32_t index = decodeLocator(cursor.text.substr(cursor.position + 1, LocatorBytes));
   std::string_view tune = referencedTune(reader.references, index);
   if (reader.depth == MaxTuneNesting) refuseTune();
+  if (reader.referencesEntered == MaxTuneReferencesPerCall) refuseTune();
+  ++reader.referencesEntered;
   cursor.position += ReferenceBytes;
   reader.saved[reader.depth++] = cursor;
   cursor = Cursor{tune, 0};

@@ -29,6 +29,11 @@ constexpr std::size_t LocatorBytes = 4;
 // live in a fixed array so that playing allocates nothing.
 constexpr std::size_t MaxTuneNesting = 32;
 
+// A call may enter referenced strings this many times in all: the nesting limit bounds the depth,
+// not the work, and a string that refers to itself twice would otherwise double its work at every
+// level. The reference that passes the limit is refused with error 5.
+constexpr std::size_t MaxTuneReferencesPerCall = 4096;
+
 // The numeric variables and tune strings that tune strings may refer to. The program owns it and
 // may change the values between calls; the quiz's own tunes refer to nothing.
 struct TuneReferences {

@@ -123,6 +123,18 @@ TEST_F(TuneReferencesTest, NestingDeeperThanTheLimitIsRefused) {
   EXPECT_TRUE(sink.waitsAfter.empty());
 }
 
+TEST_F(TuneReferencesTest, AChainThatDoublesItsWorkAtEveryLevelIsCutOff) {
+  // Each string refers twice to the next: shallow, but 2^21 strings to play.
+  constexpr std::uint32_t Levels = 20;
+  for (std::uint32_t level = 0; level < Levels; ++level) {
+    references.tuneStrings.push_back("C" + tuneRef(level + 1) + tuneRef(level + 1));
+  }
+  references.tuneStrings.push_back("C");
+  EXPECT_THROW(playTune(state, sink, tuneRef(0), references), ProgramError);
+  EXPECT_EQ(sink.events.size(), MaxTuneReferencesPerCall);
+  EXPECT_TRUE(sink.waitsAfter.empty());
+}
+
 TEST_F(TuneReferencesTest, XNeedsTypeByteThreeAndFiveCharacters) {
   references.tuneStrings = {"D"};
   EXPECT_THROW(playTune(state, sink, "X" + referenceText(Int32ReferenceType, 0), references),
