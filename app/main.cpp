@@ -41,13 +41,9 @@ int main() {
   RandomSource random;
   AskedMarks marks;
   TuneState tunes;
-  QuizServices services{console,
-                        random,
-                        marks,
-                        tunes,
-                        tones,
-                        localSecondsSinceMidnight(),
-                        [] { std::this_thread::sleep_for(ClosingPause); }};
+  QuizServices services{console, random, marks, tunes, tones, localSecondsSinceMidnight(), [] {
+                          std::this_thread::sleep_for(ClosingPause);
+                        }};
   try {
     runQuiz(services);
   } catch (const ProgramError& error) {

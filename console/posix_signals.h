@@ -42,8 +42,8 @@ class SignalWatcher {
   void wake();
 
   sigset_t watched_{};
-  int wakeRead_ = -1;           // read end of the self-pipe the watcher writes to
-  int wakeWrite_ = -1;          // write end, non-blocking
+  int wakeRead_ = -1;                        // read end of the self-pipe the watcher writes to
+  int wakeWrite_ = -1;                       // write end, non-blocking
   std::atomic<bool> breakRequested_{false};  // set by a signal, cleared by the console
   std::atomic<bool> stopping_{false};        // tells the watcher thread to end
   int requests_ = 0;                         // break and stop requests so far, under handlerMutex_

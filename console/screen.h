@@ -17,9 +17,9 @@ struct ScreenCell {
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
-constexpr int ScreenRows = 25;     // row 25 lies outside the text window
+constexpr int ScreenRows = 25;  // row 25 lies outside the text window
 constexpr int ScreenColumns = 80;
-constexpr int WindowRows = 24;     // rows 1..24 are printed on and scroll
+constexpr int WindowRows = 24;  // rows 1..24 are printed on and scroll
 
 // The screen model. Rows and columns are 1-based in the interface; cells are
 // stored 0-based, cells[row - 1][column - 1].

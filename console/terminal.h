@@ -3,7 +3,7 @@
 #include "console/screen.h"
 
 enum class KeyKind {
-  Character,   // a printable character, codes 32..126
+  Character,  // a printable character, codes 32..126
   Enter,
   Backspace,
   LeftArrow,

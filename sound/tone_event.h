@@ -10,7 +10,7 @@ struct ToneEvent {
 };
 
 constexpr std::uint32_t ReferenceClockHz = 1193182;
-constexpr std::uint16_t SilencePeriod = 36;  // rests and gaps; anything <= it is silent
-constexpr std::uint32_t SoundTickCycles = 2048;  // reference cycles per sound tick
-constexpr std::uint32_t ClockTickCycles = 65536; // reference cycles per clock tick
+constexpr std::uint16_t SilencePeriod = 36;       // rests and gaps; anything <= it is silent
+constexpr std::uint32_t SoundTickCycles = 2048;   // reference cycles per sound tick
+constexpr std::uint32_t ClockTickCycles = 65536;  // reference cycles per clock tick
 constexpr std::uint32_t SoundTicksPerClockTick = ClockTickCycles / SoundTickCycles;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +83,8 @@ TEST(GameFaults, RepeatedResizesLeaveTheScreenAsTheModelHasIt) {
     for (int row = 1; row <= 25; ++row) rows.push_back(game.row(row));
     return rows;
   }();
-  const std::pair<int, int> sizes[] = {{20, 60}, {25, 80}, {10, 100}, {30, 79}, {24, 80}, {40, 120}, {25, 80}};
+  const std::pair<int, int> sizes[] = {{20, 60}, {25, 80},  {10, 100}, {30, 79},
+                                       {24, 80}, {40, 120}, {25, 80}};
   for (int round = 0; round < 3; ++round) {
     for (auto [rows, columns] : sizes) {
       game.resize(rows, columns);
@@ -135,7 +136,8 @@ TEST(GameFaults, FailingOrVanishingSoundDeviceKeepsTheTiming) {
     const auto started = std::chrono::steady_clock::now();
     VtSession game(options);
     ASSERT_TRUE(waitForCountPrompt(game));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // Bounds only: the prompt comes once about 5.2 s of the opening have played.
     EXPECT_GT(seconds, 4.0);
     EXPECT_LT(seconds, 9.0);

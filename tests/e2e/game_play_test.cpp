@@ -18,7 +18,8 @@ const std::pair<int, int> Wrong{15, 0};
 const std::pair<int, int> Summary{15, 2};
 
 // Waits until the line input shows the cursor after `text` on the last row.
-::testing::AssertionResult waitForPrompt(VtSession& game, std::string_view text, VtSession::Duration timeout = DefaultTimeout) {
+::testing::AssertionResult waitForPrompt(VtSession& game, std::string_view text,
+                                         VtSession::Duration timeout = DefaultTimeout) {
   return game.waitFor(
       [text](const VtSession& s) {
         return s.cursor().visible && s.rowTrimmed(24) == text && s.cursor().row == 24;
@@ -43,7 +44,8 @@ TEST(GamePlay, TitleScreenThenCountPromptInCyan) {
   EXPECT_EQ(game.cursor().row, 24);
   EXPECT_EQ(game.cursor().column, 72);
   for (int row = 1; row <= 25; ++row) {
-    for (int column : {1, 40, 80}) EXPECT_EQ(pcColours(game, row, column), Cyan) << row << "," << column;
+    for (int column : {1, 40, 80})
+      EXPECT_EQ(pcColours(game, row, column), Cyan) << row << "," << column;
   }
   EXPECT_TRUE(game.altScreenActive());
 }
@@ -58,15 +60,16 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
   ASSERT_TRUE(game.waitForText(std::string(first.question) + "? "));
   ASSERT_TRUE(game.waitForCursorVisible());
   game.type(std::string(first.answer) + "\r");
-  ASSERT_TRUE(game.waitForText("CORRECT ANSWER! Excellent. It's in " + std::string(first.reference)));
+  ASSERT_TRUE(
+      game.waitForText("CORRECT ANSWER! Excellent. It's in " + std::string(first.reference)));
   replay.rewardChoice();
 
   const QuestionRecord& second = replay.nextQuestion();
   ASSERT_TRUE(game.waitForText(std::string(second.question) + "? "));
   ASSERT_TRUE(game.waitForCursorVisible());
   game.type("no such answer\r");
-  const std::string correction = "The correct answer is " + std::string(second.answer) + ". Look up " +
-                                 std::string(second.reference);
+  const std::string correction = "The correct answer is " + std::string(second.answer) +
+                                 ". Look up " + std::string(second.reference);
   ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
   ASSERT_TRUE(game.waitForCursorVisible());
 
@@ -85,8 +88,10 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
   EXPECT_EQ(pcColours(game, sorryRow, 1), Wrong);
   EXPECT_EQ(game.rowTrimmed(sorryRow + 1), correction);
   EXPECT_EQ(pcColours(game, summaryRow, 1), Summary);
-  EXPECT_EQ(game.rowTrimmed(summaryRow + 1), "This means you answered  50 % of the questions correctly.");
-  EXPECT_EQ(game.rowTrimmed(summaryRow + 2), "Do you know there is a shortage of religious school teachers?");
+  EXPECT_EQ(game.rowTrimmed(summaryRow + 1),
+            "This means you answered  50 % of the questions correctly.");
+  EXPECT_EQ(game.rowTrimmed(summaryRow + 2),
+            "Do you know there is a shortage of religious school teachers?");
 
   game.type("Y\r");
   ASSERT_TRUE(waitForPrompt(game, CountPrompt.substr(0, CountPrompt.size() - 1)));

@@ -23,7 +23,9 @@ using namespace std::chrono_literals;
 constexpr double RateHz = 48000;  // what the game asks of the disk driver
 constexpr double SecondsPerTick = 2048.0 / 1193182.0;
 
-double ticksToSamples(std::uint64_t ticks) { return static_cast<double>(ticks) * SecondsPerTick * RateHz; }
+double ticksToSamples(std::uint64_t ticks) {
+  return static_cast<double>(ticks) * SecondsPerTick * RateHz;
+}
 
 std::vector<float> readStream(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,16 +37,19 @@ std::vector<float> readStream(const std::string& path) {
 
 std::size_t fileSamples(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) / sizeof(float) : 0;
+  return stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) / sizeof(float)
+                                        : 0;
 }
 
 double frequencyBetween(const std::vector<float>& s, double from, double to) {
-  return frequencyFromSignChanges(signChanges(s, static_cast<std::size_t>(from), static_cast<std::size_t>(to)), RateHz);
+  return frequencyFromSignChanges(
+      signChanges(s, static_cast<std::size_t>(from), static_cast<std::size_t>(to)), RateHz);
 }
 
 std::uint64_t ticksOf(const std::vector<ToneEvent>& events, std::size_t count) {
-  return std::accumulate(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(count), std::uint64_t{0},
-                         [](std::uint64_t sum, const ToneEvent& e) { return sum + e.soundTicks + e.gapTicks; });
+  return std::accumulate(
+      events.begin(), events.begin() + static_cast<std::ptrdiff_t>(count), std::uint64_t{0},
+      [](std::uint64_t sum, const ToneEvent& e) { return sum + e.soundTicks + e.gapTicks; });
 }
 
 // The real binary with SDL's disk driver as its sound card: the captured
@@ -95,7 +100,8 @@ TEST(GameSound, CapturedStreamHoldsOpeningBuzzAndClosing) {
     const ToneEvent& e = opening.events[i];
     const double from = t0 + ticksToSamples(ticks) + margin;
     const double to = t0 + ticksToSamples(ticks + e.soundTicks) - margin;
-    EXPECT_NEAR(frequencyBetween(stream, from, to), 1193182.0 / e.period, 1193182.0 / e.period * 5e-4)
+    EXPECT_NEAR(frequencyBetween(stream, from, to), 1193182.0 / e.period,
+                1193182.0 / e.period * 5e-4)
         << "note " << i + 1;
     ticks += e.soundTicks + e.gapTicks;
   }
@@ -112,12 +118,14 @@ TEST(GameSound, CapturedStreamHoldsOpeningBuzzAndClosing) {
   EXPECT_NEAR(buzzTo - buzzFrom, 1.0985 * RateHz, 0.001 * RateHz);
   EXPECT_EQ(stream[static_cast<std::size_t>(buzzFrom - margin)], 0.0f) << "the opening's last gap";
   EXPECT_NEAR(frequencyBetween(stream, buzzFrom + margin, buzzTo - margin), 200.03, 0.05);
-  EXPECT_NEAR(frequencyBetween(stream, buzzTo + margin, buzzTo + ticksToSamples(closing.events[0].soundTicks) - margin),
+  EXPECT_NEAR(frequencyBetween(stream, buzzTo + margin,
+                               buzzTo + ticksToSamples(closing.events[0].soundTicks) - margin),
               1193182.0 / closing.events[0].period, 0.25);
 
   // The closing tune is there to its last note.
   const double lastSoundEnd =
-      buzzTo + ticksToSamples(ticksOf(closing.events, closing.events.size()) - closing.events.back().gapTicks);
+      buzzTo + ticksToSamples(ticksOf(closing.events, closing.events.size()) -
+                              closing.events.back().gapTicks);
   ASSERT_GT(static_cast<double>(stream.size()), lastSoundEnd);
   EXPECT_NE(stream[static_cast<std::size_t>(lastSoundEnd - margin)], 0.0f);
   std::size_t lastSound = stream.size() - 1;

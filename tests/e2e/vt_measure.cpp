@@ -64,7 +64,8 @@ struct StartupFigures {
 
 [[noreturn]] void usage(const char* problem) {
   std::cerr << "vt_measure: " << problem
-            << "\nusage: vt_measure [--text T] [--key K] [--runs N] [--idle-seconds S] [--settle-seconds S]"
+            << "\nusage: vt_measure [--text T] [--key K] [--runs N] [--idle-seconds S] "
+               "[--settle-seconds S]"
                " [--quiet-ms M] [--rows R] [--columns C] [--term TERM] [--fixed-time WHEN]"
                " [--stand-in] [--audio dummy|disk|none] [-- command ...]\n";
   std::exit(2);

@@ -1,3 +1,5 @@
+#include "quiz/question_bank.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +8,6 @@
 #include <set>
 #include <string>
 
-#include "quiz/question_bank.h"
-
 namespace {
 
 bool printable(std::string_view text) {
@@ -15,7 +15,8 @@ bool printable(std::string_view text) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool endsWith(std::string_view text, std::string_view tail) {
@@ -37,9 +38,13 @@ TEST(QuestionBank, SampleRecordsStandVerbatimAtTheirNumbers) {
   const Sample samples[] = {
       {1, {"Which brother of Nadab's shared his fate", "Abihu", "Lev. 10:1-2"}},
       {19, {"How many commandments are in the Torah", "613", "Maimonides"}},
-      {33, {"What chapter and verse in Genesis records that God created the universe", "1:1", "Genesis 1:1"}},
+      {33,
+       {"What chapter and verse in Genesis records that God created the universe", "1:1",
+        "Genesis 1:1"}},
       {34, {"Which book records that Abel killed his brother Cain", "none", "Cain killed Abel"}},
-      {55, {"Is the holiday of Yom Haatzma'ut mentioned in the Bible (y or n)", "n", "(Israel Independence Day)"}},
+      {55,
+       {"Is the holiday of Yom Haatzma'ut mentioned in the Bible (y or n)", "n",
+        "(Israel Independence Day)"}},
       {61, {"On which day did God create the sky (number) ", "2", "Genesis 1:7"}},
       {73, {"What is English for Eliyahu", "Elijah", " "}},
       {75, {"Lot's wife turned into a pillar of ... WHAT?", "salt", "Genesis 19:26"}},
@@ -81,11 +86,13 @@ TEST(QuestionBank, EveryRecordFollowsTheConventions) {
 
 TEST(QuestionBank, CitationsUseOneFormPerBook) {
   const std::set<std::string> books{
-      "Genesis", "Exodus", "Lev.", "Numbers", "Deut.", "Joshua", "Judges", "Ruth", "1 Samuel",
-      "2 Samuel", "1 Kings", "2 Kings", "1 Chronicles", "2 Chronicles", "Ezra", "Nehemiah",
-      "Esther", "Job", "Psalms", "Proverbs", "Ecclesiastes", "Song of Songs", "Isaiah", "Jeremiah",
-      "Lamentations", "Ezekiel", "Daniel", "Hosea", "Joel", "Amos", "Obadiah", "Jonah", "Micah",
-      "Nahum", "Habakkuk", "Zephaniah", "Haggai", "Zechariah", "Malachi"};
+      "Genesis",      "Exodus",       "Lev.",         "Numbers",       "Deut.",    "Joshua",
+      "Judges",       "Ruth",         "1 Samuel",     "2 Samuel",      "1 Kings",  "2 Kings",
+      "1 Chronicles", "2 Chronicles", "Ezra",         "Nehemiah",      "Esther",   "Job",
+      "Psalms",       "Proverbs",     "Ecclesiastes", "Song of Songs", "Isaiah",   "Jeremiah",
+      "Lamentations", "Ezekiel",      "Daniel",       "Hosea",         "Joel",     "Amos",
+      "Obadiah",      "Jonah",        "Micah",        "Nahum",         "Habakkuk", "Zephaniah",
+      "Haggai",       "Zechariah",    "Malachi"};
   // A citation is a book, a chapter and usually verses; notes may follow " -- ".
   const std::regex citation(R"(^(.+?) \d+(:\d+)?([-,:\d ]*)?( -- .*)?$)");
   for (int n = 1; n <= QuestionBankSize; ++n) {

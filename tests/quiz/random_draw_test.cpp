@@ -31,10 +31,11 @@ TEST_P(FirstDraws, MatchReferenceRecords) {
   for (int record : GetParam().records) EXPECT_EQ(drawQuestion(random, marks), record);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, FirstDraws,
-                         testing::Values(DrawCase{0, {1, 8, 216, 51, 69, 168}},
-                                         DrawCase{std::bit_cast<std::uint32_t>(1.0f), {61, 59, 217}},
-                                         DrawCase{std::bit_cast<std::uint32_t>(43200.0f), {101, 25, 122}}));
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, FirstDraws,
+    testing::Values(DrawCase{0, {1, 8, 216, 51, 69, 168}},
+                    DrawCase{std::bit_cast<std::uint32_t>(1.0f), {61, 59, 217}},
+                    DrawCase{std::bit_cast<std::uint32_t>(43200.0f), {101, 25, 122}}));
 
 TEST(RandomSource, SeedIsTheTickCountInSecondsAsSingleBits) {
   // Noon falls between ticks: the last whole tick is 43199.9989... s, which
@@ -42,7 +43,8 @@ TEST(RandomSource, SeedIsTheTickCountInSecondsAsSingleBits) {
   EXPECT_EQ(seedFromTimeOfDay(43200.0), 0x4728C000u);
   EXPECT_EQ(seedFromTimeOfDay(0.0), 0u);
   // One second holds 18 whole ticks: 18 * 65536 / 1193180 s.
-  EXPECT_EQ(seedFromTimeOfDay(1.0), std::bit_cast<std::uint32_t>(static_cast<float>(18 * 65536.0 / 1193180.0)));
+  EXPECT_EQ(seedFromTimeOfDay(1.0),
+            std::bit_cast<std::uint32_t>(static_cast<float>(18 * 65536.0 / 1193180.0)));
 }
 
 TEST(Draw, FractionBoundsGiveFirstAndLastRecord) {
@@ -59,7 +61,8 @@ TEST(Draw, AWholeRunAsksEveryRecordOnceThenRefusesNone) {
     ++seen[static_cast<std::size_t>(drawQuestion(random, marks))];
   }
   EXPECT_EQ(unaskedCount(marks), 0);
-  for (int record = 1; record <= QuestionBankSize; ++record) EXPECT_EQ(seen[static_cast<std::size_t>(record)], 1) << record;
+  for (int record = 1; record <= QuestionBankSize; ++record)
+    EXPECT_EQ(seen[static_cast<std::size_t>(record)], 1) << record;
 }
 
 TEST(Draw, RetriesUseFreshRandomNumbers) {

@@ -15,14 +15,15 @@ struct ScoreCase {
 
 constexpr std::string_view Back = "It's back to religious school for you!";
 constexpr std::string_view Dusty = "Let's get that dusty Bible off the shelf!";
-constexpr std::string_view Shortage = "Do you know there is a shortage of religious school teachers?";
+constexpr std::string_view Shortage =
+    "Do you know there is a shortage of religious school teachers?";
 constexpr std::string_view Clergy = "Have you considered a career in the clergy?";
 
 TEST(Scoring, PercentageRoundsHalfUpAndPicksRating) {
   const ScoreCase cases[] = {
-      {1, 8, 13, Back},   {21, 40, 53, Shortage}, {1, 3, 33, Dusty},     {2, 3, 67, Shortage},
-      {0, 5, 0, Back},    {3, 4, 75, Clergy},     {37, 50, 74, Shortage}, {1, 4, 25, Dusty},
-      {1, 2, 50, Shortage}, {5, 5, 100, Clergy},  {250, 250, 100, Clergy}, {6, 25, 24, Back},
+      {1, 8, 13, Back},     {21, 40, 53, Shortage}, {1, 3, 33, Dusty},       {2, 3, 67, Shortage},
+      {0, 5, 0, Back},      {3, 4, 75, Clergy},     {37, 50, 74, Shortage},  {1, 4, 25, Dusty},
+      {1, 2, 50, Shortage}, {5, 5, 100, Clergy},    {250, 250, 100, Clergy}, {6, 25, 24, Back},
   };
   for (const ScoreCase& c : cases) {
     const int p = percentageCorrect(c.correct, c.requested);

@@ -42,7 +42,8 @@ class ThreeQuestionGame : public testing::Test, protected GameFixture {
     third = &fetchQuestion(replay.draw());
     replay.rewardChoice();
     for (const QuestionRecord* r : {first, second, third}) {
-      ASSERT_LE(r->question.size() + 2 + r->answer.size(), 80u) << "pick a seed with short questions";
+      ASSERT_LE(r->question.size() + 2 + r->answer.size(), 80u)
+          << "pick a seed with short questions";
     }
     terminal.pushLine("3");
     terminal.pushLine(first->answer);
@@ -96,7 +97,8 @@ TEST_F(ThreeQuestionGame, LeavesTheWholeScreenInTheVerdictsColours) {
   // The last 24 rows of the transcript fill the text window.
   const Screen& screen = terminal.shown();
   for (int row = 1; row <= WindowRows; ++row) {
-    const Row& want = transcript[transcript.size() - WindowRows + static_cast<std::size_t>(row - 1)];
+    const Row& want =
+        transcript[transcript.size() - WindowRows + static_cast<std::size_t>(row - 1)];
     EXPECT_EQ(trimmedRowText(screen, row), want.text.substr(0, want.text.find_last_not_of(' ') + 1))
         << "row " << row;
     for (int column = 1; column <= ScreenColumns; ++column) {
@@ -128,7 +130,7 @@ TEST_F(ThreeQuestionGame, PlaysOpeningRewardBuzzAndClosingInOrder) {
   playTune(settings, expected, OpeningTuneFirstPart);
   playTune(settings, expected, OpeningTuneSecondPart);
   playTune(settings, expected, RewardTunes[static_cast<std::size_t>(firstReward)]);
-  expected.enqueue({5965, 640, 0});  // the buzz, right behind the reward tune
+  expected.enqueue({5965, 640, 0});           // the buzz, right behind the reward tune
   playTune(settings, expected, ClosingTune);  // no tune for the last question
 
   std::vector<std::uint16_t> heard;
@@ -150,7 +152,9 @@ TEST_F(ThreeQuestionGame, CountPromptWaitsForTheSixteenthNoteOfTheOpening) {
   // first 16 have played, and only then does the second part fit the queue.
   const std::uint64_t seventeenthTaken =
       1 + std::accumulate(opening.events.begin(), opening.events.begin() + 16, std::uint64_t{0},
-                          [](std::uint64_t sum, const ToneEvent& e) { return sum + e.soundTicks + e.gapTicks; });
+                          [](std::uint64_t sum, const ToneEvent& e) {
+                            return sum + e.soundTicks + e.gapTicks;
+                          });
   ASSERT_TRUE(terminal.countPromptTick.has_value());
   EXPECT_EQ(*terminal.countPromptTick, seventeenthTaken);
   EXPECT_NEAR(static_cast<double>(seventeenthTaken) * 2048 / 1193182, 5.2, 0.1);
@@ -200,9 +204,12 @@ TEST_F(QuizRun, RefusedCountsBringThePromptBackOnTheNextRow) {
   // prompt row, and the game then asked exactly one question.
   const Screen& screen = terminal.shown();
   std::vector<std::string> rows = screenRows(screen);
-  const std::string prompt = "There are  250  questions available. How many do you want to be asked? ";
+  const std::string prompt =
+      "There are  250  questions available. How many do you want to be asked? ";
   int firstPrompt = 0;
-  while (firstPrompt < WindowRows && rows[static_cast<std::size_t>(firstPrompt)].rfind(prompt, 0) != 0) ++firstPrompt;
+  while (firstPrompt < WindowRows &&
+         rows[static_cast<std::size_t>(firstPrompt)].rfind(prompt, 0) != 0)
+    ++firstPrompt;
   ASSERT_LT(firstPrompt, WindowRows) << "the prompts scrolled away";
   EXPECT_EQ(std::count(marks.mark.begin(), marks.mark.end(), 1), 1);
   for (const std::string& row : rows) EXPECT_EQ(row.find("Error"), std::string::npos) << row;
@@ -220,8 +227,9 @@ TEST_F(QuizRun, AFullRunClearsTheMarksSoTheNextGameCanStart) {
   EXPECT_EQ(std::count(marks.mark.begin(), marks.mark.end(), 1), 3);
   EXPECT_EQ(terminal.pendingKeys(), 0u);
   const std::vector<std::string> rows = screenRows(terminal.shown());
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "You answered  0 questions correctly, out of  3  asked."),
-            rows.end());
+  EXPECT_NE(
+      std::find(rows.begin(), rows.end(), "You answered  0 questions correctly, out of  3  asked."),
+      rows.end());
 }
 
 TEST_F(QuizRun, OneQuestionGameJudgesAndPlaysNoRewardTune) {
@@ -243,8 +251,9 @@ TEST_F(QuizRun, OneQuestionGameJudgesAndPlaysNoRewardTune) {
   }
   EXPECT_EQ(sounding, soundingPeriods(expected.events).size());
   const std::vector<std::string> rows = screenRows(terminal.shown());
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "You answered  1 questions correctly, out of  1  asked."),
-            rows.end());
+  EXPECT_NE(
+      std::find(rows.begin(), rows.end(), "You answered  1 questions correctly, out of  1  asked."),
+      rows.end());
 }
 
 // A time of day whose first draw is record 1, "Abihu".
@@ -264,8 +273,8 @@ TEST(Judging, ComparesTheTypedTextExactly) {
     bool correct;
   };
   const Case cases[] = {
-      {"Abihu", true},  {"abihu", false},        {"Abihu ", false},
-      {"   Abihu", true}, {"Abihu, Nadab", true}, {"\"Abihu\" too", true}, {"Abih", false},
+      {"Abihu", true},        {"abihu", false},        {"Abihu ", false}, {"   Abihu", true},
+      {"Abihu, Nadab", true}, {"\"Abihu\" too", true}, {"Abih", false},
   };
   for (const Case& c : cases) {
     GameFixture game;
@@ -276,7 +285,8 @@ TEST(Judging, ComparesTheTypedTextExactly) {
     runQuiz(game.services);
     const std::vector<std::string> rows = screenRows(game.terminal.shown());
     const bool judgedCorrect =
-        std::find(rows.begin(), rows.end(), "CORRECT ANSWER! Excellent. It's in Lev. 10:1-2") != rows.end();
+        std::find(rows.begin(), rows.end(), "CORRECT ANSWER! Excellent. It's in Lev. 10:1-2") !=
+        rows.end();
     EXPECT_EQ(judgedCorrect, c.correct) << "typed \"" << c.typed << "\"";
   }
 }

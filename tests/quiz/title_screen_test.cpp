@@ -1,10 +1,11 @@
+#include "quiz/title_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console/text_console.h"
-#include "quiz/title_screen.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_terminal.h"
 
@@ -47,7 +48,8 @@ TEST(TitleScreen, FillsTwentyThreeRowsInBrightWhiteOnCyan) {
   };
   const Screen& screen = terminal.shown();
   for (int row = 1; row <= ScreenRows; ++row) {
-    EXPECT_EQ(trimmedRowText(screen, row), expected[static_cast<std::size_t>(row - 1)]) << "row " << row;
+    EXPECT_EQ(trimmedRowText(screen, row), expected[static_cast<std::size_t>(row - 1)])
+        << "row " << row;
     EXPECT_TRUE(rowHasAttribute(screen, row, TextAttribute{15, 3, false})) << "row " << row;
   }
   // Rule 3 fills its first row to the last column; the count prompt goes on row 24.
