@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -61,6 +63,21 @@ TEST(GameFaults, CtrlCTwiceAtAnyMomentEndsAtOnceWithTheTerminalBack) {
     game.pumpFor(150ms);
     game.press(Key::CtrlC);
     expectTerminalGivenBack(game, game.waitForExit(5s));
+  }
+}
+
+TEST(GameFaults, ACrashStillGivesTheTerminalBack) {
+  const rlimit noCore{0, 0};  // the game inherits it: no core file from this test
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (int signal : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(signal));
+    VtSession game(gameOptions());
+    ASSERT_TRUE(waitForCountPrompt(game));
+    game.sendSignal(signal);
+    EXPECT_EQ(game.waitForExit(5s), killedBy(signal));
+    EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+    EXPECT_FALSE(game.altScreenActive());
+    EXPECT_TRUE(game.cursor().visible);
   }
 }
 
