@@ -90,6 +90,9 @@ TEST(GameFaults, ClosedTerminalEndsTheRun) {
   const ExitStatus status = game.waitForExit(30s);
   EXPECT_FALSE(status.timedOut);
   EXPECT_NE(kill(pid, 0), 0);
+  // Waiting for the sound with the keyboard gone sleeps: a loop on the dead
+  // terminal would burn the whole 11 s.
+  EXPECT_LT(game.cpuTime(), 2s);
 }
 
 TEST(GameFaults, RepeatedResizesLeaveTheScreenAsTheModelHasIt) {
