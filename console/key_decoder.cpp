@@ -5,8 +5,6 @@
 namespace {
 
 constexpr char EscapeByte = '\x1b';
-constexpr unsigned char FirstPrintable = 32;
-constexpr unsigned char LastPrintable = 126;
 constexpr unsigned char BackspaceByte = 8;
 constexpr unsigned char DeleteByte = 127;
 // No key sends a longer sequence; a runaway one is cut off here so that a
@@ -26,8 +24,7 @@ constexpr DecodedKey decoded(KeyKind kind, std::size_t length) { return {{kind, 
 // printable character would swallow typed text, so they are not used.
 bool usable(std::string_view sequence) {
   if (sequence.empty()) return false;
-  const auto first = static_cast<unsigned char>(sequence.front());
-  return first < FirstPrintable || first > LastPrintable;
+  return !isPrintable(sequence.front());
 }
 
 // ESC, an introducer ('[' or 'O'), then parameters, intermediates and a
@@ -85,7 +82,7 @@ DecodedKey decodeKey(std::string_view input, const KeySequences& sequences, bool
     if (!inputPaused && sequence.starts_with(input)) return waitForMore();
   }
   const auto first = static_cast<unsigned char>(input.front());
-  if (first >= FirstPrintable && first <= LastPrintable) {
+  if (isPrintable(input.front())) {
     return {{KeyKind::Character, input.front()}, 1};
   }
   switch (first) {

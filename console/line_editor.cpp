@@ -5,8 +5,6 @@
 namespace {
 
 constexpr std::string_view InputMarker = "? ";
-constexpr char FirstPrintable = 32;
-constexpr char LastPrintable = 126;
 
 // One cell back: from column 1 to the last column of the row above; the
 // top-left cell is as far back as it goes.
@@ -41,7 +39,7 @@ bool applyKey(TextConsole& console, const Key& key) {
   std::string& buffer = console.lineBuffer;
   switch (key.kind) {
     case KeyKind::Character:
-      if (key.character >= FirstPrintable && key.character <= LastPrintable &&
+      if (isPrintable(key.character) &&
           buffer.size() < static_cast<std::size_t>(LineBufferCapacity)) {
         buffer += key.character;
         writeCharacter(console.screen, key.character);
@@ -57,8 +55,7 @@ bool applyKey(TextConsole& console, const Key& key) {
     case KeyKind::Enter:
       return true;
     case KeyKind::Break:
-      console.terminal->discardPendingKeys();
-      throw BreakRequest();
+      endOnBreak(console);
     case KeyKind::EndOfInput:
       throw BreakRequest();
     case KeyKind::Ignored:

@@ -51,21 +51,35 @@ HandOver handOver;  // the one instance the signal handlers read
 
 constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-void writeFully(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, length);
+// Writes all of it (also from a signal handler: write and poll only), waiting while the terminal
+// cannot take more; false when the terminal is gone.
+bool sendAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd watch{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&watch, 1, -1) < 0 && errno != EINTR) return false;
+      if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+      continue;
+    }
+    return false;
   }
+  return true;
+}
+
+// Gives the shell its screen and modes back, from a signal handler.
+void leaveTerminal() {
+  sendAll(std::string_view(handOver.leave.data(), handOver.leaveLength));
+  if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.found);
 }
 
 extern "C" void restoreOnCrash(int signal) {
-  if (handOver.active != 0) {
-    writeFully(handOver.leave.data(), handOver.leaveLength);
-    if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.found);
-  }
+  if (handOver.active != 0) leaveTerminal();
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -75,10 +89,7 @@ extern "C" void restoreOnCrash(int signal) {
 extern "C" void suspendRun(int) {
   const int savedErrno = errno;
   const bool active = handOver.active != 0;
-  if (active) {
-    writeFully(handOver.leave.data(), handOver.leaveLength);
-    if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.found);
-  }
+  if (active) leaveTerminal();
   struct sigaction ours {};
   sigaction(SIGTSTP, nullptr, &ours);
   std::signal(SIGTSTP, SIG_DFL);
@@ -90,7 +101,7 @@ extern "C" void suspendRun(int) {
   sigaction(SIGTSTP, &ours, nullptr);
   if (active && handOver.active != 0) {
     if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.game);
-    writeFully(handOver.enter.data(), handOver.enterLength);
+    sendAll(std::string_view(handOver.enter.data(), handOver.enterLength));
     kill(getpid(), SIGWINCH);
   }
   errno = savedErrno;
@@ -260,27 +271,6 @@ std::pair<int, int> windowSize() {
   const int describedWidth = tigetnum("cols");
   if (described > 0 && describedWidth > 0) return {described, describedWidth};
   return {ScreenRows, ScreenColumns};
-}
-
-// Writes all of it, waiting while the terminal cannot take more; false when
-// the terminal is gone.
-bool sendAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd watch{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&watch, 1, -1) < 0 && errno != EINTR) return false;
-      if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ constexpr int ScreenRows = 25;  // row 25 lies outside the text window
 constexpr int ScreenColumns = 80;
 constexpr int WindowRows = 24;  // rows 1..24 are printed on and scroll
 
+// The character codes a cell holds: 32 to 126.
+constexpr bool isPrintable(char character) { return character >= 32 && character <= 126; }
+// What a cell holds for a character: the character itself, or '?' for a
+// code it cannot hold.
+constexpr char cellCharacter(char character) { return isPrintable(character) ? character : '?'; }
+
 // The screen model. Rows and columns are 1-based in the interface; cells are
 // stored 0-based, cells[row - 1][column - 1].
 struct Screen {

@@ -8,9 +8,6 @@ namespace {
 
 // Marks a shown cell whose content is not known; the model never holds it.
 constexpr char UnknownCharacter = '\0';
-constexpr char FirstPrintable = 32;
-constexpr char LastPrintable = 126;
-constexpr char Unprintable = '?';
 // A run of blanks at least this long is erased rather than written: the
 // erase and the cursor move after it cost less than the spaces.
 constexpr int EraseRunCells = 8;
@@ -31,10 +28,6 @@ std::size_t index(int value) { return static_cast<std::size_t>(value); }
 
 const ScreenCell& modelCell(const Screen& screen, int row, int column) {
   return screen.cells[index(row)][index(column)];
-}
-
-char shownCharacter(char character) {
-  return character >= FirstPrintable && character <= LastPrintable ? character : Unprintable;
 }
 
 }  // namespace
@@ -305,7 +298,7 @@ void ScreenPainter::putCell(const Screen& screen, int row, int column, std::stri
   const ScreenCell& cell = modelCell(screen, row, column);
   moveTo(row, column, out);
   setPen(penFor(cell.attribute, controls_.depth), out);
-  out += shownCharacter(cell.character);
+  out += cellCharacter(cell.character);
   shown_[index(row)][index(column)] = cell;
   // After the last column the cursor has wrapped, or waits to.
   if (lastColumn) {
@@ -327,7 +320,7 @@ void ScreenPainter::putCornerCell(const Screen& screen, int row, int column, std
     moveTo(row, column, out);
     setPen(pen, out);
     out += controls_.autoMarginsOff;
-    out += shownCharacter(cell.character);
+    out += cellCharacter(cell.character);
     out += controls_.autoMarginsOn;
     cursorKnown_ = false;
     return;
@@ -337,17 +330,17 @@ void ScreenPainter::putCornerCell(const Screen& screen, int row, int column, std
   if (column == 0 || !canInsert) return;
   moveTo(row, column - 1, out);
   setPen(pen, out);
-  out += shownCharacter(cell.character);
+  out += cellCharacter(cell.character);
   ++cursorColumn_;
   moveTo(row, column - 1, out);
   const ScreenCell& before = modelCell(screen, row, column - 1);
   setPen(penFor(before.attribute, controls_.depth), out);
   if (!controls_.insertCharacter.empty()) {
     out += controls_.insertCharacter;
-    out += shownCharacter(before.character);
+    out += cellCharacter(before.character);
   } else {
     out += controls_.enterInsertMode;
-    out += shownCharacter(before.character);
+    out += cellCharacter(before.character);
     out += controls_.exitInsertMode;
   }
   shown_[index(row)][index(column - 1)] = before;

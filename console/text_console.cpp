@@ -15,9 +15,6 @@ constexpr int LastBlinkingForeground = 31;
 constexpr int LastBackgroundArgument = 15;  // 8..15 give the same colours as 0..7
 constexpr int BackgroundColours = 8;
 constexpr TextAttribute TextModeAttribute{7, 0, false};  // light grey on black
-constexpr char FirstPrintable = 32;
-constexpr char LastPrintable = 126;
-constexpr char Unprintable = '?';  // shown for codes the screen cannot hold
 
 void homeCursor(Screen& screen) {
   screen.cursorRow = 1;
@@ -32,7 +29,7 @@ void writeFitted(TextConsole& console, std::string_view text) {
   const auto columnsLeft = static_cast<std::size_t>(screen.width + 1 - screen.cursorColumn);
   if (text.size() > columnsLeft) newLine(screen);
   for (const char c : text) {
-    writeCharacter(screen, c >= FirstPrintable && c <= LastPrintable ? c : Unprintable);
+    writeCharacter(screen, cellCharacter(c));
   }
   presentScreen(console);
 }
@@ -42,7 +39,10 @@ void writeFitted(TextConsole& console, std::string_view text) {
 void presentScreen(TextConsole& console) { console.terminal->present(console.screen); }
 
 void testBreak(TextConsole& console) {
-  if (!console.terminal->takeBreakRequest()) return;
+  if (console.terminal->takeBreakRequest()) endOnBreak(console);
+}
+
+void endOnBreak(TextConsole& console) {
   console.terminal->discardPendingKeys();
   throw BreakRequest();
 }

@@ -33,8 +33,9 @@ std::string readText(TextConsole& console);
 // The line editor: writes "? ", reads keys until Enter, leaves the line in
 // console.lineBuffer. Throws BreakRequest on a break or end of input.
 void readLine(TextConsole& console);
-// Tests the break request: on a break, discards pending keys and throws
-// BreakRequest.
+// Tests the break request: on a break, endOnBreak.
 void testBreak(TextConsole& console);
+// What a break does: the pending keys are discarded and BreakRequest thrown.
+[[noreturn]] void endOnBreak(TextConsole& console);
 // Shows the model on the terminal now.
 void presentScreen(TextConsole& console);

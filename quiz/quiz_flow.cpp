@@ -15,15 +15,13 @@ constexpr int CorrectForeground = 14, CorrectBackground = 4;  // yellow on red
 constexpr int WrongForeground = 15, WrongBackground = 0;      // bright white on black
 constexpr int SummaryForeground = 15, SummaryBackground = 2;  // bright white on green
 
-constexpr int ScreenWidthColumns = 80;
-
 void startUp(QuizServices& s) {
   seedRandom(s.random, s.secondsSinceMidnight);
   clearMarks(s.marks);
   TextConsole& c = s.console;
   hideKeyLine(c);
   setTextMode(c);
-  setWidth(c, ScreenWidthColumns);
+  setWidth(c, ScreenColumns);
   setColours(c, StartForeground, StartBackground);
   clearScreen(c);
   showTitleScreen(c);

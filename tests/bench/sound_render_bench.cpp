@@ -21,10 +21,8 @@ void reportAudio(benchmark::State& state, std::size_t samples) {
       audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// A steady tone: the wave alone.
-void SquareWaveTone(benchmark::State& state) {
-  SquareWave wave(RateHz);
-  wave.setPeriod(static_cast<std::uint16_t>(state.range(0)));
+// Renders buffer after buffer of whatever the wave is set to.
+void renderSteadily(benchmark::State& state, SquareWave& wave) {
   std::array<float, BufferSamples> buffer{};
   std::size_t samples = 0;
   for (auto _ : state) {
@@ -34,20 +32,20 @@ void SquareWaveTone(benchmark::State& state) {
   }
   reportAudio(state, samples);
 }
+
+// A steady tone: the wave alone.
+void SquareWaveTone(benchmark::State& state) {
+  SquareWave wave(RateHz);
+  wave.setPeriod(static_cast<std::uint16_t>(state.range(0)));
+  renderSteadily(state, wave);
+}
 // The buzz, a low, a middle and the highest tune note.
 BENCHMARK(SquareWaveTone)->Arg(5965)->Arg(9039)->Arg(1129)->Arg(150);
 
 // Silence, as rendered during the fade out's last buffer and whenever the stream runs silent.
 void SquareWaveSilence(benchmark::State& state) {
   SquareWave wave(RateHz);
-  std::array<float, BufferSamples> buffer{};
-  std::size_t samples = 0;
-  for (auto _ : state) {
-    wave.render(buffer.data(), buffer.size());
-    benchmark::DoNotOptimize(buffer.data());
-    samples += buffer.size();
-  }
-  reportAudio(state, samples);
+  renderSteadily(state, wave);
 }
 BENCHMARK(SquareWaveSilence);
 

@@ -187,21 +187,20 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> textBytes;
   std::vector<double> lastByteMs;
   std::vector<std::size_t> quietBytes;
-  for (int run = 1; run < settings.runs; ++run) {
-    e2e::VtSession session(sessionOptions(settings));
+  const auto measure = [&](e2e::VtSession& session) {
     const StartupFigures figures = measureStartup(session, settings);
     textMs.push_back(figures.textMs);
     textBytes.push_back(figures.textBytes);
     lastByteMs.push_back(figures.lastByteMs);
     quietBytes.push_back(figures.quietBytes);
+  };
+  for (int run = 1; run < settings.runs; ++run) {
+    e2e::VtSession session(sessionOptions(settings));
+    measure(session);
   }
   // The last run goes on to the prompt.
   e2e::VtSession session(sessionOptions(settings));
-  const StartupFigures figures = measureStartup(session, settings);
-  textMs.push_back(figures.textMs);
-  textBytes.push_back(figures.textBytes);
-  lastByteMs.push_back(figures.lastByteMs);
-  quietBytes.push_back(figures.quietBytes);
+  measure(session);
 
   std::cout << "start-up, " << settings.runs << " runs: \"" << settings.text
             << "\" on screen after ";
