@@ -94,16 +94,18 @@ bool handleKey(int key, std::string& line, bool rich) {
 
 int main() {
   std::setlocale(LC_ALL, "");
-  // SIGINT stays blocked except while waiting for input, so a Ctrl+C that
-  // comes while the screen is drawn is not lost.
+  // SIGINT and SIGWINCH stay blocked except while waiting for input, so a
+  // Ctrl+C or a resize that comes while the screen is drawn is not lost: it
+  // interrupts the next wait instead of landing just before it.
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigaction(SIGINT, &action, nullptr);
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
+  sigset_t heldSignals;
+  sigemptyset(&heldSignals);
+  sigaddset(&heldSignals, SIGINT);
+  sigaddset(&heldSignals, SIGWINCH);
   sigset_t waitMask;
-  sigprocmask(SIG_BLOCK, &interrupt, &waitMask);
+  sigprocmask(SIG_BLOCK, &heldSignals, &waitMask);
 
   initscr();
   cbreak();
