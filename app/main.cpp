@@ -2,8 +2,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/stray_output.h"
 #include "console/ncurses_terminal.h"
 #include "console/posix_signals.h"
@@ -11,6 +13,7 @@
 #include "quiz/program_error.h"
 #include "quiz/quiz_flow.h"
 #include "sound/audio_output.h"
+#include "sound/silent_sound_clock.h"
 #include "sound/tone_queue.h"
 
 namespace {
@@ -20,7 +23,10 @@ constexpr auto ClosingPause = std::chrono::milliseconds(300);
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Before the terminal check, so that --help and --version work in a pipe.
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  if (commandLine.action != CommandLineAction::Play) return answerWithoutPlaying(commandLine);
   if (!runningInTerminal()) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
     return 1;
@@ -30,7 +36,12 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   StrayOutputCapture strayOutput;
   SignalWatcher signals;  // before any other thread, so that all inherit its mask
-  auto audio = openAudioBackend();
+  std::unique_ptr<SoundBackend> audio;
+  if (commandLine.silent) {
+    audio = std::make_unique<SilentSoundClock>();  // no audio device is ever opened
+  } else {
+    audio = openAudioBackend();
+  }
   ToneQueue tones(*audio);
   tones.halt();
   // A player who presses Ctrl+C a second time wants out at once, without

@@ -1,0 +1,104 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <vector>
+
+#ifndef TALVERIN_VERSION
+#error "the build defines TALVERIN_VERSION as the project's version"
+#endif
+
+namespace {
+
+constexpr std::string_view HelpHint = "; try 'talverin --help'\n";
+
+// A word as it can be shown inside one line of a message: control characters, a newline above
+// all, appear as escapes, so the message stays one line whatever was typed.
+std::string printable(std::string_view word) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown += Hex[byte >> 4];
+      shown += Hex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+CommandLine refused(std::string_view what, std::string_view word) {
+  CommandLine result;
+  result.action = CommandLineAction::Refuse;
+  result.refusal = "talverin: ";
+  result.refusal += what;
+  result.refusal += " '";
+  result.refusal += printable(word);
+  result.refusal += "'";
+  result.refusal += HelpHint;
+  return result;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine result;
+  bool optionsEnded = false;
+  for (const std::string_view word : arguments) {
+    // A lone "-" is an operand by Unix custom (it names standard input).
+    const bool isOption = !optionsEnded && word.size() > 1 && word.front() == '-';
+    if (!isOption) return refused("unexpected argument", word);
+    if (word == "--") {
+      optionsEnded = true;
+    } else if (word == "--help") {
+      result.action = CommandLineAction::ShowHelp;
+      return result;
+    } else if (word == "--version") {
+      result.action = CommandLineAction::ShowVersion;
+      return result;
+    } else if (word == "--silent") {
+      result.silent = true;
+    } else {
+      return refused("unknown option", word);
+    }
+  }
+  return result;
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return parseCommandLine(arguments);
+}
+
+std::string usageText() {
+  return "Usage: talverin [--silent]\n"
+         "A colour quiz on the Hebrew Bible for the terminal.\n"
+         "\n"
+         "  --silent   play with no sound at all, with the same timing\n"
+         "  --help     show this help and leave\n"
+         "  --version  show the version and leave\n"
+         "\n"
+         "How to play: man 6 talverin\n";
+}
+
+std::string versionText() { return std::string("talverin ") + TALVERIN_VERSION + "\n"; }
+
+int answerWithoutPlaying(const CommandLine& commandLine) {
+  switch (commandLine.action) {
+    case CommandLineAction::ShowHelp:
+      std::fputs(usageText().c_str(), stdout);
+      return 0;
+    case CommandLineAction::ShowVersion:
+      std::fputs(versionText().c_str(), stdout);
+      return 0;
+    case CommandLineAction::Refuse:
+      std::fputs(commandLine.refusal.c_str(), stderr);
+      return UsageErrorStatus;
+    case CommandLineAction::Play:
+      break;
+  }
+  return 0;
+}

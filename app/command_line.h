@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// What the player asked for on the command line.
+enum class CommandLineAction {
+  Play,         // start the game
+  ShowHelp,     // print the usage and leave
+  ShowVersion,  // print the name and version and leave
+  Refuse,       // print `refusal` and leave with UsageErrorStatus
+};
+
+struct CommandLine {
+  CommandLineAction action = CommandLineAction::Play;
+  bool silent = false;  // play with no sound at all (the same timing, no audio device opened)
+  std::string refusal;  // for Refuse: the one line for standard error, newline included
+};
+
+// The exit status for a command line the game does not understand, as Unix tools use it.
+constexpr int UsageErrorStatus = 2;
+
+// Reads the arguments after the program name, left to right: the first of --help, --version or
+// a word the game does not take decides, so `talverin --help --bogus` still helps. After "--"
+// every word is an operand, and the game takes none.
+CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The text --help prints on standard output.
+std::string usageText();
+// The line --version prints on standard output: the name and the version.
+std::string versionText();
+
+// Prints what an action other than Play asks for and returns the exit status for it.
+int answerWithoutPlaying(const CommandLine& commandLine);
