@@ -24,9 +24,11 @@ started=$(date +%s)
 step "AddressSanitizer + UndefinedBehaviorSanitizer: build"
 asan="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 # g++ warns of maybe-uninitialized values inside the standard library under the sanitizers'
-# instrumentation; those warnings are known to be false there.
+# instrumentation; those warnings are known to be false there. The package test is left to the
+# normal build: it builds the package from source, without the sanitizers.
 cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$asan -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
+    -DCMAKE_CXX_FLAGS="$asan -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$asan" \
+    -DTALVERIN_PACKAGE_TEST=OFF >/dev/null
 cmake --build build-asan -j"$jobs" >/dev/null
 
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"

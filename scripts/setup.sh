@@ -5,6 +5,9 @@ set -eu
 
 PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev"
+# Building the Debian package and checking it and the files it installs.
+PACKAGES="$PACKAGES build-essential dpkg-dev debhelper devscripts lintian git man-db \
+desktop-file-utils appstream"
 
 missing=""
 for p in $PACKAGES; do
