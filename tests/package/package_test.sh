@@ -71,7 +71,12 @@ if [ "$actual" != "$expected" ]; then
     diff "$work/expected" "$work/actual" || true
 fi
 
-answer=$("$root/usr/games/talverin" --version) || fail "the installed game's --version failed"
+# The game is started by its name alone: an ordinary user's PATH (the one login gives, from
+# /etc/login.defs), moved into the unpacked root, finds it.
+user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs 2>/dev/null)
+rooted_path=$(printf '%s' "$user_path" | sed "s|^|$root|; s|:|:$root|g")
+answer=$(PATH="$rooted_path" talverin --version) ||
+    fail "talverin is not found on an ordinary user's PATH ($user_path), or --version failed"
 [ "$answer" = "talverin $version" ] ||
     fail "the installed game's --version says '$answer', the package is $version"
 
