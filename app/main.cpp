@@ -7,13 +7,13 @@
 
 #include "app/command_line.h"
 #include "app/stray_output.h"
+#include "audio/audio_output.h"
+#include "audio/silent_sound_clock.h"
 #include "console/ncurses_terminal.h"
 #include "console/posix_signals.h"
+#include "errors/program_error.h"
 #include "quiz/end_sequence.h"
-#include "quiz/program_error.h"
 #include "quiz/quiz_flow.h"
-#include "sound/audio_output.h"
-#include "sound/silent_sound_clock.h"
 #include "sound/tone_queue.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <memory>
 #include <string>
 
-#include "sound/audio_output.h"
-#include "sound/sdl_audio_backend.h"
-#include "sound/silent_sound_clock.h"
+#include "audio/audio_output.h"
+#include "audio/sdl_audio_backend.h"
+#include "audio/silent_sound_clock.h"
 
 namespace {
 

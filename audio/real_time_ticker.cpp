@@ -1,4 +1,4 @@
-#include "sound/real_time_ticker.h"
+#include "audio/real_time_ticker.h"
 
 #include <utility>
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sound/sample_clock.h"
+#include "audio/sample_clock.h"
 #include "sound/sound_backend.h"
-#include "sound/square_wave.h"
+#include "audio/square_wave.h"
 
 // The speaker and the sound tick as an audio stream makes them, without the audio device: the
 // sound tick is counted on the samples rendered (SampleClock) and the speaker is a SquareWave.

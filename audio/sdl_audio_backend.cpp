@@ -1,4 +1,4 @@
-#include "sound/sdl_audio_backend.h"
+#include "audio/sdl_audio_backend.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "sound/sampled_sound_backend.h"
+#include "audio/sampled_sound_backend.h"
 
 #include <algorithm>
 #include <mutex>

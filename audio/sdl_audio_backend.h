@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "sound/real_time_ticker.h"
-#include "sound/sampled_sound_backend.h"
+#include "audio/real_time_ticker.h"
+#include "audio/sampled_sound_backend.h"
 
 // The sound card through SDL's audio subsystem (and nothing else of SDL): a mono float stream at
 // 48 kHz or the device's own rate, in buffers of 256 samples (about 5 ms), rendered by
