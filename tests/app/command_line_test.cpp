@@ -17,7 +17,7 @@ struct CommandLineCase {
 
 void PrintTo(const CommandLineCase& c, std::ostream* out) {
   *out << "talverin";
-  for (const auto word : c.arguments) *out << " '" << word << "'";
+  for (const auto word : c.arguments) *out << ' ' << ::testing::PrintToString(word);
 }
 
 class CommandLineTable : public ::testing::TestWithParam<CommandLineCase> {};
