@@ -80,6 +80,10 @@ answer=$(PATH="$rooted_path" talverin --version) ||
 [ "$answer" = "talverin $version" ] ||
     fail "the installed game's --version says '$answer', the package is $version"
 
+# "man 6 talverin" finds the page by section and name, as it will in /usr/share/man.
+MANWIDTH=80 man -M "$root/usr/share/man" 6 talverin 2>/dev/null | grep -q '^OPTIONS' ||
+    fail "man 6 talverin does not find the page in the package's manual folder"
+
 section=$(dpkg-deb -f "$deb" Section)
 [ "$section" = games ] || fail "Section is '$section'"
 # Without the SDL runtime the game is mute, so the package must bring it.
