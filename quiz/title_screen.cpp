@@ -29,7 +29,7 @@ constexpr std::array<TitleLine, 17> TitleLines{{
     {"3. Enter word answers in lower case, with no period afterwards. Capitalize first   letter "
      "of names.",
      false},
-    {"4. You may copy this quiz and give it away, as long as it stays unchanged.", false},
+    {"4. You may copy, change and share this quiz freely under its MIT licence.", false},
     {"   Questions and suggestions are welcome by post at the address above.", false},
     {"   Talverin is made and owned by The Talverin Players.", true},
 }};

@@ -39,7 +39,7 @@ TEST(TitleScreen, FillsTwentyThreeRowsInBrightWhiteOnCyan) {
       "",
       "3. Enter word answers in lower case, with no period afterwards. Capitalize first",
       "   letter of names.",
-      "4. You may copy this quiz and give it away, as long as it stays unchanged.",
+      "4. You may copy, change and share this quiz freely under its MIT licence.",
       "   Questions and suggestions are welcome by post at the address above.",
       "   Talverin is made and owned by The Talverin Players.",
       "",
