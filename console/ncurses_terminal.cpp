@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "console/small_window_notice.h"
 
 // Last: it defines macros named like ordinary words (lines, columns, ...).
 #include <term.h>
@@ -29,11 +32,6 @@ constexpr int FallbackColours = 8;  // a colour terminal that does not say how m
 constexpr int PaletteColours = 256;
 constexpr int SixteenColours = 16;
 constexpr int EightColours = 8;
-
-constexpr std::array<std::string_view, 2> NoticeLines{
-    "Talverin needs a window of at least 80 columns by 25 rows.",
-    "Please make this window larger.",
-};
 
 // What the signal handlers need to give the terminal back and take it again:
 // prepared in advance, since a handler may only write and set modes.
@@ -212,6 +210,14 @@ ColourDepth depthFor(int colours) {
   return ColourDepth::None;
 }
 
+// A user who sets NO_COLOR (to anything) wants programs to keep to the
+// terminal's own colours; the verdicts say in words what their colours say.
+// Bright and blinking text still show as bold and blink.
+bool coloursDeclined() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
 TerminalControls loadControls() {
   int status = 0;
   bool described = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
@@ -237,7 +243,7 @@ TerminalControls loadControls() {
     controls.background = withOne("setb", pcOrder);
   }
   const int colours = tigetnum("colors");
-  controls.depth = controls.foreground && controls.background
+  controls.depth = controls.foreground && controls.background && !coloursDeclined()
                        ? depthFor(colours > 0 ? colours : FallbackColours)
                        : ColourDepth::None;
   controls.eraseCharacters = withOne("ech", same);
@@ -333,7 +339,7 @@ void NcursesTerminal::followWindowSize(std::string& out) {
   painter_.setTerminalSize(height, width);
   tooSmall_ = height < ScreenRows || width < ScreenColumns;
   if (tooSmall_) {
-    painter_.paintNotice(NoticeLines, out);
+    painter_.paintNotice(smallWindowNotice(height, width, painter_.noticeLastRowColumns()), out);
     return;
   }
   painter_.clearTerminal(out);
