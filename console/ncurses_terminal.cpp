@@ -409,6 +409,32 @@ Key NcursesTerminal::waitKey() {
   }
 }
 
+std::optional<Key> NcursesTerminal::takeReadyKey() {
+  if (signals_.takeBreakRequest()) return Key{KeyKind::Break, 0};
+  for (;;) {
+    if (!pendingInput_.empty()) {
+      const DecodedKey decoded = decodeKey(pendingInput_, keySequences_, inputClosed_);
+      if (decoded.length > 0) {
+        pendingInput_.erase(0, decoded.length);
+        return decoded.key;
+      }
+    }
+    if (inputClosed_ || !readAvailableInput()) return std::nullopt;
+  }
+}
+
+// Takes what the keyboard has sent already, without waiting; false when
+// nothing was there.
+bool NcursesTerminal::readAvailableInput() {
+  pollfd watch{STDIN_FILENO, POLLIN, 0};
+  if (poll(&watch, 1, 0) <= 0 || (watch.revents & POLLIN) == 0) return false;
+  std::array<char, ReadChunkBytes> bytes{};
+  const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
+  if (count <= 0) return false;  // an end of input is for waitKey to find
+  pendingInput_.append(bytes.data(), static_cast<std::size_t>(count));
+  return true;
+}
+
 bool NcursesTerminal::takeBreakRequest() { return signals_.takeBreakRequest(); }
 
 void NcursesTerminal::discardPendingKeys() {

@@ -24,6 +24,7 @@ class NcursesTerminal : public Terminal {
 
   void present(const Screen& screen) override;
   Key waitKey() override;
+  std::optional<Key> takeReadyKey() override;
   bool takeBreakRequest() override;
   void discardPendingKeys() override;
 
@@ -35,6 +36,7 @@ class NcursesTerminal : public Terminal {
   void followWindowSize(std::string& out);
   void send(const std::string& bytes);
   void readInput(bool& paused);
+  bool readAvailableInput();
 
   SignalWatcher& signals_;
   std::mutex mutex_;  // the output side is used from the game's thread and, on a
