@@ -156,9 +156,9 @@ TEST(GamePlay, TerminateAndHangUpEndTheRunCleanly) {
     VtSession game(gameOptions());
     ASSERT_TRUE(waitForCountPrompt(game));
     game.sendSignal(SIGTERM);
-    game.pumpFor(200ms);  // a second one, not merged with the first by the kernel
-    game.sendSignal(SIGTERM);
-    EXPECT_EQ(game.waitForExit(10s), exitedWith(0));
+    // A request to stop is not a break: the music is not waited for, and the
+    // process dies of the signal.
+    EXPECT_EQ(game.waitForExit(10s), killedBy(SIGTERM));
     EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
     EXPECT_FALSE(game.altScreenActive());
   }

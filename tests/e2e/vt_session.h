@@ -91,6 +91,7 @@ struct SessionOptions {
   int rows = 25;
   int columns = 80;
   std::optional<termios> initialModes;  // tty modes at start; the kernel's defaults if empty
+  std::optional<rlim_t> addressSpaceBytes;  // the program's RLIMIT_AS (ulimit -v); none if empty
 };
 
 // Keys as the emulated terminal sends them, following the modes the program
