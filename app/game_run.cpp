@@ -21,8 +21,7 @@ constexpr auto ClosingPause = std::chrono::milliseconds(300);
 // What the signal watcher does with the run's sound and screen, for as long
 // as they exist: removed before they go.
 struct RunHooks {
-  RunHooks(SignalWatcher& watcher, ToneQueue& tones, NcursesTerminal& terminal)
-      : signals(watcher) {
+  RunHooks(SignalWatcher& watcher, ToneQueue& tones, NcursesTerminal& terminal) : signals(watcher) {
     // A player who presses Ctrl+C a second time wants out at once, without
     // waiting for the queued sound.
     signals.onRepeatedRequest([&tones] { tones.abort(); });

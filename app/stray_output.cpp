@@ -31,7 +31,8 @@ void copyCaptureToError() {
   off_t at = 0;
   for (ssize_t got; (got = pread(capture, chunk.data(), chunk.size(), at)) > 0; at += got) {
     for (ssize_t sent = 0; sent < got;) {
-      const ssize_t written = write(error, chunk.data() + sent, static_cast<std::size_t>(got - sent));
+      const ssize_t written =
+          write(error, chunk.data() + sent, static_cast<std::size_t>(got - sent));
       if (written <= 0) return;
       sent += written;
     }

@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <mutex>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/key_decoder.h"
 #include "console/posix_signals.h"
@@ -52,17 +52,17 @@ class NcursesTerminal : public Terminal {
   std::timed_mutex mutex_;  // the output side is used from the game's thread and from the
                             // signal watcher's (resize, Ctrl+Z, fatal signals): one at a time
   ScreenPainter painter_;
-  std::string frame_;            // the bytes of one present, sent with one write
-  std::optional<Screen> model_;  // the latest model, kept to redraw after a resize
-  bool tooSmall_ = false;        // the window is below 80x25 and shows the notice
-  bool outputClosed_ = false;    // writing failed: the terminal is gone
-  bool restored_ = false;            // the display has been given back for good
-  bool suspendLocked_ = false;       // Ctrl+Z holds mutex_ until the run is continued
+  std::string frame_;                       // the bytes of one present, sent with one write
+  std::optional<Screen> model_;             // the latest model, kept to redraw after a resize
+  bool tooSmall_ = false;                   // the window is below 80x25 and shows the notice
+  bool outputClosed_ = false;               // writing failed: the terminal is gone
+  bool restored_ = false;                   // the display has been given back for good
+  bool suspendLocked_ = false;              // Ctrl+Z holds mutex_ until the run is continued
   std::atomic<bool> resizePending_{false};  // the watcher could not redraw: the next frame does
-  std::string closingLine_;          // shown on the last row while the run ends
-  bool haveModes_ = false;           // standard input's modes could be read
-  std::optional<termios> foundModes_;  // the modes the run found
-  std::string restoreBytes_;  // what gives the display back
+  std::string closingLine_;                 // shown on the last row while the run ends
+  bool haveModes_ = false;                  // standard input's modes could be read
+  std::optional<termios> foundModes_;       // the modes the run found
+  std::string restoreBytes_;                // what gives the display back
   KeySequences keySequences_;
   std::string pendingInput_;  // bytes read but not yet taken as keys
   bool inputClosed_ = false;  // the keyboard is gone

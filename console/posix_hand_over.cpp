@@ -31,7 +31,8 @@ struct HandOver {
   termios found{};  // the modes the program found
   termios game{};   // the modes it plays in
   bool haveModes = false;
-  int descriptor = -1;  // the terminal again, non-blocking; standard output when it cannot be opened
+  int descriptor =
+      -1;  // the terminal again, non-blocking; standard output when it cannot be opened
   volatile std::sig_atomic_t active = 0;  // between beginHandOver and endHandOver
 };
 HandOver handOver;  // the one instance the signal handlers read

@@ -14,9 +14,8 @@ namespace {
 // outside the thread they hit; each ends the run at once. SIGPIPE is not
 // among them: a sound device that goes away must not end the game, so it is
 // ignored. SIGUSR2 also wakes the watcher so that it can end.
-constexpr std::array FatalSignals{SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                                  SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr std::array FatalSignals{SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // Marks the SIGUSR2 with which the destructor wakes the watcher.
 constexpr int WakeUpValue = 0x7a1e;

@@ -101,9 +101,9 @@ TEST(GameExits, StopRequestsEndTheRunAtOnceDuringMusic) {
 TEST(GameExits, EveryFatalSignalGivesTheTerminalBackAndEndsTheRun) {
   const rlimit noCore{0, 0};  // the game inherits it: no core files from this test
   setrlimit(RLIMIT_CORE, &noCore);
-  const int signals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                         SIGXCPU, SIGXFSZ,   SIGIO,   SIGPWR,  SIGSTKFLT, SIGTRAP,
-                         SIGSYS,  SIGRTMIN, SIGRTMAX};
+  const int signals[] = {SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                         SIGPROF,   SIGXCPU, SIGXFSZ, SIGIO,    SIGPWR,
+                         SIGSTKFLT, SIGTRAP, SIGSYS,  SIGRTMIN, SIGRTMAX};
   for (int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     VtSession game(gameOptions());
@@ -165,7 +165,8 @@ TEST(GameExits, AFailureToStartSaysWhyInOneLine) {
 // and how to end it now.
 TEST(GameExits, TheFirstCtrlCSaysTheRunEndsAfterTheMusic) {
   VtSession game(gameOptions());
-  ASSERT_TRUE(game.waitForText("T A L V E R I N"));
+  ASSERT_TRUE(game.waitForText("Talverin is made and owned by"));
+  game.pumpFor(300ms);  // the opening tune is playing
   game.press(Key::CtrlC);
   ASSERT_TRUE(game.waitForRow(25, EndingAfterMusicLine, 2s));
   EXPECT_EQ(pcColours(game, 25, 1), (std::pair<int, int>{15, 3}));
@@ -180,13 +181,16 @@ TEST(GameExits, TheFirstCtrlCSaysTheRunEndsAfterTheMusic) {
 TEST(GameExits, AMegabytePasteIsTakenInStride) {
   VtSession game(gameOptions());
   ASSERT_TRUE(waitForCountPrompt(game));
+  // The 255 characters: the rest of the prompt's row, three whole rows, and the rest.
+  const std::size_t onPromptRow = 80 - CountPrompt.size();
+  const std::size_t onLastRow = 255 - onPromptRow - 3 * 80;
   const auto pasted = Clock::now();
   game.send(std::string(1 << 20, '1') + "\r");
   // Refused (no count has 255 digits): the next prompt follows the echo.
   ASSERT_TRUE(game.waitFor(
-      [](const VtSession& s) {
+      [&](const VtSession& s) {
         return s.cursor().visible && s.rowTrimmed(24) == PromptRow &&
-               s.rowTrimmed(23) == std::string(7, '1');
+               s.rowTrimmed(23) == std::string(onLastRow, '1');
       },
       30s, "a new count prompt under the pasted line"));
   RecordProperty("ms_for_paste", std::to_string(millisecondsSince(pasted)));
@@ -196,7 +200,7 @@ TEST(GameExits, AMegabytePasteIsTakenInStride) {
     ones += static_cast<int>(std::count(text.begin(), text.end(), '1'));
   }
   EXPECT_EQ(ones, 255);
-  EXPECT_EQ(game.rowTrimmed(19), std::string(CountPrompt) + std::string(8, '1'));
+  EXPECT_EQ(game.row(19), std::string(CountPrompt) + std::string(onPromptRow, '1'));
 }
 
 // Alt and a key, a terminal's replies and mouse reports are no typing: the
@@ -205,11 +209,11 @@ TEST(GameExits, AltKeysTerminalRepliesAndMouseReportsLeaveTheLineAlone) {
   VtSession game(gameOptions());
   ASSERT_TRUE(waitForCountPrompt(game));
   game.type("2");
-  game.send("\x1bh");                            // Alt+h
+  game.send("\x1bh");                             // Alt+h
   game.send("\x1b]11;rgb:0000/0000/0000\x1b\\");  // a colour reply, ended by ST
   game.send("\x1b]10;rgb:ffff/ffff/ffff\x07");    // ... ended by BEL
   game.send("\x1bP1$r0m\x1b\\");                  // a DCS reply
-  game.send("\x1b[M !!");                          // an X10 mouse report
+  game.send("\x1b[M !!");                         // an X10 mouse report
   game.type("51\r");
   ASSERT_TRUE(game.waitFor([](const VtSession& s) {
     return s.rowTrimmed(23) == std::string(CountPrompt) + "251" && s.rowTrimmed(24) == PromptRow &&
@@ -238,8 +242,8 @@ TEST(GameExits, TheSecondGameOffersTheRecordsStillUnasked) {
   VtSession game(gameOptions());
   ASSERT_NO_FATAL_FAILURE(playOneQuestion(game));
   game.type("y\r");
-  ASSERT_TRUE(game.waitForText(
-      "There are  249  questions available. How many do you want to be asked? "));
+  ASSERT_TRUE(
+      game.waitForText("There are  249  questions available. How many do you want to be asked? "));
 }
 
 // NO_COLOR: every cell in the terminal's own colours; bright text in bold.

@@ -46,7 +46,7 @@ struct SpawnRequest {
   Environment environment;
   int rows = 25;
   int columns = 80;
-  std::optional<termios> initialModes;  // the kernel's defaults when empty
+  std::optional<termios> initialModes;      // the kernel's defaults when empty
   std::optional<rlim_t> addressSpaceBytes;  // RLIMIT_AS set just before exec (ulimit -v)
 };
 
