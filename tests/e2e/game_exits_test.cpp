@@ -77,6 +77,41 @@ TEST(GameExits, KeysTypedWhileTheLastTuneEndsNeverReachTheShell) {
   EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
 }
 
+// Ctrl+Z under a shell with job control: the shell gets its screen and
+// modes while the game is stopped, and fg brings the game back as it was.
+TEST(GameExits, CtrlZHandsTheTerminalToTheShellUntilFg) {
+  SessionOptions options = gameOptions();
+  options.command = {"bash", "--norc", "--noprofile", "-i"};
+  options.environment["PS1"] = "$ ";
+  options.environment["HISTFILE"] = "/dev/null";
+  VtSession shell(options);
+  ASSERT_TRUE(shell.waitForText("$ "));
+  const std::optional<TtyModes> shellModes = shell.currentModes();
+  shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
+  ASSERT_TRUE(waitForCountPrompt(shell));
+  shell.pressCtrl('z');
+  ASSERT_TRUE(shell.waitFor(
+      [](const VtSession& s) {
+        return !s.altScreenActive() && s.screen().dump().find("Stopped") != std::string::npos;
+      },
+      DefaultTimeout, "the shell's screen with the job stopped"));
+  ASSERT_TRUE(shell.waitForCursorVisible());
+  shell.sync();
+  EXPECT_EQ(shell.currentModes(), shellModes);
+  // A stopped job's list is abandoned by the shell: the status comes from fg.
+  shell.type("fg; echo \"game status $?\"\r");
+  ASSERT_TRUE(waitForCountPrompt(shell));
+  EXPECT_TRUE(shell.altScreenActive());
+  shell.type("1\r");
+  ASSERT_TRUE(shell.waitForText("Question # 1"));
+  shell.press(Key::CtrlC);
+  shell.pumpFor(150ms);
+  shell.press(Key::CtrlC);
+  ASSERT_TRUE(shell.waitForText("game status 0"));
+  shell.type("exit\r");
+  EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+}
+
 // A request to stop, a hang-up and a closed window end the run at once,
 // whatever music is queued, and the process dies of the signal.
 TEST(GameExits, StopRequestsEndTheRunAtOnceDuringMusic) {
@@ -111,6 +146,8 @@ TEST(GameExits, EveryFatalSignalGivesTheTerminalBackAndEndsTheRun) {
     game.sendSignal(signal);
     EXPECT_EQ(game.waitForExit(5s), killedBy(signal));
     expectTerminalBack(game);
+    // The shell's screen as it was: blank, nothing of the hand-over shown.
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(game.rowTrimmed(row), "") << "row " << row;
   }
 }
 

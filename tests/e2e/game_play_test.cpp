@@ -94,7 +94,9 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
             "Do you know there is a shortage of religious school teachers?");
 
   game.type("Y\r");
-  ASSERT_TRUE(waitForPrompt(game, CountPrompt.substr(0, CountPrompt.size() - 1)));
+  // Two records have been asked: the prompt offers the 248 left.
+  ASSERT_TRUE(waitForPrompt(
+      game, "There are  248  questions available. How many do you want to be asked?"));
   EXPECT_EQ(pcColours(game, 24, 1), Summary);
   game.type("1\r");
   const QuestionRecord& third = replay.nextQuestion();
