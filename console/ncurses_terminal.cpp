@@ -301,7 +301,10 @@ void NcursesTerminal::resumeAfterSuspend() {
 }
 
 void NcursesTerminal::showClosingLine(std::string_view text) {
-  std::lock_guard lock(mutex_);
+  // Called on the signal watcher: a terminal that stopped reading must not
+  // hold it, and cannot show the line anyway.
+  std::unique_lock lock(mutex_, OutputLockWait);
+  if (!lock.owns_lock()) return;
   closingLine_ = text;
   if (restored_ || tooSmall_) return;
   frame_.clear();

@@ -35,7 +35,7 @@ class NcursesTerminal : public Terminal {
   void restore();
   // Shows `text` on the last row, which the game never prints on, from now
   // until the display is given back: what the player should know while the
-  // run ends.
+  // run ends. Safe from the signal watcher; skipped while output is blocked.
   void showClosingLine(std::string_view text);
 
  private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "quiz/end_sequence.h"
 #include "tests/e2e/game_session.h"
@@ -49,6 +51,21 @@ void playOneQuestion(VtSession& game) {
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Milliseconds from `start` until the process has ended, without collecting
+// it (the session does that, after reading the last output); a bound catches
+// a hang.
+double millisecondsUntilEnded(pid_t pid, Clock::time_point start) {
+  while (millisecondsSince(start) < 10000) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return millisecondsSince(start);
 }
 
 // A line typed while the closing tune plays out is for the game, not for the
@@ -125,8 +142,11 @@ TEST(GameExits, StopRequestsEndTheRunAtOnceDuringMusic) {
     } else {
       game.sendSignal(signal);
     }
+    const double ms = millisecondsUntilEnded(game.pid(), sent);
     EXPECT_EQ(game.waitForExit(5s), killedBy(signal == 0 ? SIGHUP : signal));
-    EXPECT_LT(millisecondsSince(sent), 4000);  // bound only: the tune had 6 s to play
+    EXPECT_LT(ms, 4000);  // bound only: the tune had 6 s to play
+    RecordProperty(std::string("ms_to_end_") + (signal == 0 ? "closed" : strsignal(signal)),
+                   std::to_string(ms));
     if (signal != 0) expectTerminalBack(game);
   }
 }
@@ -164,8 +184,8 @@ TEST(GameExits, StopRequestsEndTheRunWhileOutputIsBlocked) {
     game.pumpFor(300ms);  // the echo now waits in write()
     const auto sent = Clock::now();
     game.sendSignal(signal);
+    const double ms = millisecondsUntilEnded(game.pid(), sent);
     EXPECT_EQ(game.waitForExit(5s), killedBy(signal));
-    const double ms = millisecondsSince(sent);
     EXPECT_LT(ms, 4000);  // bound only
     RecordProperty(std::string("ms_to_end_") + strsignal(signal), std::to_string(ms));
     EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
