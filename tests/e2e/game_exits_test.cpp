@@ -218,6 +218,34 @@ TEST(GameExits, AFailureToStartSaysWhyInOneLine) {
   EXPECT_GT(saidWhy, 0) << "no limit made the start fail";
 }
 
+// What libraries wrote during the run (here ALSA, which finds no sound card)
+// stays off the screen, unless the run crashes: then it follows the shell's
+// screen, to tell why.
+TEST(GameExits, ACrashShowsWhatLibrariesSaidAndANormalEndDoesNot) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (bool crash : {true, false}) {
+    SCOPED_TRACE(crash ? "crash" : "normal end");
+    SessionOptions options = gameOptions();
+    options.environment["SDL_AUDIODRIVER"] = "alsa";
+    VtSession game(options);
+    ASSERT_TRUE(waitForCountPrompt(game));
+    if (crash) {
+      game.sendSignal(SIGSEGV);
+      EXPECT_EQ(game.waitForExit(5s), killedBy(SIGSEGV));
+    } else {
+      game.press(Key::CtrlC);
+      game.pumpFor(150ms);
+      game.press(Key::CtrlC);
+      EXPECT_EQ(game.waitForExit(5s), exitedWith(0));
+    }
+    expectTerminalBack(game);
+    std::string text;
+    for (int row = 1; row <= game.rows(); ++row) text += game.rowTrimmed(row) + "\n";
+    EXPECT_EQ(text.find("ALSA lib") != std::string::npos, crash) << text;
+  }
+}
+
 // The first Ctrl+C with music queued says at once that the run is ending
 // and how to end it now.
 TEST(GameExits, TheFirstCtrlCSaysTheRunEndsAfterTheMusic) {
