@@ -68,7 +68,9 @@ int runGame(StrayOutputCapture& strayOutput) {
     terminal.restore();
     dieOfSignal(SIGHUP);
   } catch (const BreakRequest&) {
-    // The player pressed the break keys.
+    // The player pressed the break keys. Music queued after the watcher
+    // looked (a reward tune on its way) is said here.
+    if (musicStillQueued(tones)) terminal.showClosingLine(EndingAfterMusicLine);
   }
   // While the last sound plays out, the first Ctrl+C already cuts it short.
   signals.treatRequestsAsRepeated();
