@@ -10,10 +10,11 @@
 
 namespace {
 
-// The signals whose default action ends the process and that come from
-// outside the thread they hit; each ends the run at once. SIGPIPE is not
-// among them: a sound device that goes away must not end the game, so it is
-// ignored. SIGUSR2 also wakes the watcher so that it can end.
+// The signals whose default action ends the process, but for the faults a
+// thread causes itself (left to in-thread handlers): each ends the run at
+// once. SIGPIPE is not among them: a sound device that goes away must not
+// end the game, so it is ignored. SIGUSR2 also wakes the watcher so that it
+// can end.
 constexpr std::array FatalSignals{SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                   SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 
