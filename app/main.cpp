@@ -1,27 +1,13 @@
 // Talverin: a colour quiz on the Hebrew Bible for the terminal.
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <memory>
-#include <thread>
+#include <exception>
+#include <new>
 
 #include "app/command_line.h"
+#include "app/game_run.h"
 #include "app/stray_output.h"
-#include "audio/audio_output.h"
-#include "audio/silent_sound_clock.h"
 #include "console/ncurses_terminal.h"
-#include "console/posix_signals.h"
-#include "errors/program_error.h"
-#include "quiz/end_sequence.h"
-#include "quiz/quiz_flow.h"
-#include "sound/tone_queue.h"
-
-namespace {
-
-// The short wait between the rating and the closing tune.
-constexpr auto ClosingPause = std::chrono::milliseconds(300);
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Before the terminal check, so that --help and --version work in a pipe.
@@ -35,40 +21,15 @@ int main(int argc, char** argv) {
   // end the sound, not the game.
   std::signal(SIGPIPE, SIG_IGN);
   StrayOutputCapture strayOutput;
-  SignalWatcher signals;  // before any other thread, so that all inherit its mask
-  std::unique_ptr<SoundBackend> audio;
-  if (commandLine.silent) {
-    audio = std::make_unique<SilentSoundClock>();  // no audio device is ever opened
-  } else {
-    audio = openAudioBackend();
-  }
-  ToneQueue tones(*audio);
-  tones.halt();
-  // A player who presses Ctrl+C a second time wants out at once, without
-  // waiting for the queued sound.
-  signals.onRepeatedRequest([&tones] { tones.abort(); });
-  NcursesTerminal terminal(signals);
-  TextConsole console(terminal);
-  RandomSource random;
-  AskedMarks marks;
-  TuneState tunes;
-  QuizServices services{console, random, marks, tunes, tones, localSecondsSinceMidnight(), [] {
-                          std::this_thread::sleep_for(ClosingPause);
-                        }};
   try {
-    runQuiz(services);
-  } catch (const ProgramError& error) {
-    reportError(console, error.number, error.position);
-  } catch (const BreakRequest&) {
-    // The player pressed the break keys, or the terminal went away.
+    return runGame(strayOutput, commandLine.silent);
+  } catch (const std::exception& failure) {
+    // The terminal is back by now; what the libraries said may tell more.
+    const std::string captured = strayOutput.release();
+    std::fwrite(captured.data(), 1, captured.size(), stderr);
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
+    std::fprintf(stderr, "talverin: the game could not run: %s\n",
+                 memory ? "not enough memory" : failure.what());
+    return 1;
   }
-  // While the last sound plays out, the first Ctrl+C already cuts it short.
-  signals.treatRequestsAsRepeated();
-  endProgram(tones, [&terminal] { terminal.restore(); });
-  signals.onRepeatedRequest(nullptr);
-  strayOutput.release();
-  if (const std::string note = audio->statusMessage(); !note.empty()) {
-    std::fprintf(stderr, "talverin: %s\n", note.c_str());
-  }
-  return 0;
 }

@@ -3,7 +3,10 @@
 #include <string>
 
 // Keeps whatever libraries write to standard error off the game's screen:
-// while it is active, file descriptor 2 goes to an anonymous file.
+// while it is active, file descriptor 2 goes to an anonymous file. A run
+// that crashes still tells why: the crash handlers that give the terminal
+// back pass the crash on to this capture's, which copies what was captured
+// to the real standard error before the crash takes its course.
 class StrayOutputCapture {
  public:
   StrayOutputCapture();

@@ -5,11 +5,15 @@
 namespace {
 
 constexpr char EscapeByte = '\x1b';
+constexpr char BellByte = '\x07';
+constexpr char StringTerminatorFinal = '\\';  // ESC \ ends a control string
 constexpr unsigned char BackspaceByte = 8;
 constexpr unsigned char DeleteByte = 127;
 // No key sends a longer sequence; a runaway one is cut off here so that a
 // stream of parameter bytes cannot hold keys back for ever.
 constexpr std::size_t LongestSequenceBytes = 32;
+// An X10 mouse report: ESC [ M, then button, column and row, one byte each.
+constexpr std::size_t MouseReportBytes = 6;
 
 // The byte classes of a control sequence (ECMA-48): parameters, then
 // intermediates, then one final byte.
@@ -56,14 +60,44 @@ DecodedKey decodeSequence(std::string_view input, bool inputPaused) {
   // of its own.
   if (!isFinal(last)) return decoded(KeyKind::Ignored, at);
   const bool plain = at == 2;
+  if (plain && introducer == '[' && last == 'M') {
+    // The three bytes of a mouse report can be anything; they are not typing.
+    if (input.size() >= MouseReportBytes) return decoded(KeyKind::Ignored, MouseReportBytes);
+    return inputPaused ? decoded(KeyKind::Ignored, input.size()) : waitForMore();
+  }
   if (plain && last == 'D') return decoded(KeyKind::LeftArrow, at + 1);
   if (plain && introducer == 'O' && last == 'M') return decoded(KeyKind::Enter, at + 1);
   return decoded(KeyKind::Ignored, at + 1);
 }
 
+// DCS, SOS, OSC, PM and APC: what a terminal sends in answer to a query, a
+// string of any bytes up to the string terminator.
+constexpr bool startsControlString(char second) {
+  return second == 'P' || second == 'X' || second == ']' || second == '^' || second == '_';
+}
+
+// A control string ends at BEL or at ESC \, both taken with it. Another ESC
+// ends it too, without being taken: it begins the next key. One that runs
+// past LongestHeldBackBytes is cut off there.
+DecodedKey decodeControlString(std::string_view input, bool inputPaused) {
+  for (std::size_t at = 2; at < input.size() && at < LongestHeldBackBytes; ++at) {
+    if (input[at] == BellByte) return decoded(KeyKind::Ignored, at + 1);
+    if (input[at] != EscapeByte) continue;
+    if (at + 1 == input.size()) break;
+    return decoded(KeyKind::Ignored, input[at + 1] == StringTerminatorFinal ? at + 2 : at);
+  }
+  if (input.size() >= LongestHeldBackBytes) return decoded(KeyKind::Ignored, LongestHeldBackBytes);
+  return inputPaused ? decoded(KeyKind::Ignored, input.size()) : waitForMore();
+}
+
 DecodedKey decodeEscape(std::string_view input, bool inputPaused) {
   if (input.size() == 1) return inputPaused ? decoded(KeyKind::Escape, 1) : waitForMore();
-  if (input[1] == '[' || input[1] == 'O') return decodeSequence(input, inputPaused);
+  const char second = input[1];
+  if (second == '[' || second == 'O') return decodeSequence(input, inputPaused);
+  if (startsControlString(second)) return decodeControlString(input, inputPaused);
+  // Escape with a printable character at once behind it is what terminals
+  // send for Alt and that key: a key of its own, which the editor ignores.
+  if (isPrintable(second)) return decoded(KeyKind::Ignored, 2);
   return decoded(KeyKind::Escape, 1);
 }
 

@@ -15,6 +15,10 @@ struct KeySequences {
   std::string left;
 };
 
+// The most bytes the decoder waits for before it decides: the longest
+// control string it takes whole.
+constexpr std::size_t LongestHeldBackBytes = 512;
+
 struct DecodedKey {
   Key key;
   // Bytes the key took from the front of the input; 0 when the input may be
@@ -30,9 +34,14 @@ struct DecodedKey {
 // - 32..126: that character; CR and LF: Enter; 8 and 127: Backspace;
 // - ESC [ D and ESC O D: Left arrow; ESC O M (keypad Enter): Enter;
 // - every other CSI or SS3 sequence (other cursor keys, function keys, keys
-//   with modifiers) is taken whole and Ignored;
+//   with modifiers) is taken whole and Ignored, an X10 mouse report (ESC [ M
+//   and three bytes) too;
+// - DCS, SOS, OSC, PM and APC strings (ESC P, X, ], ^, _) are taken up to
+//   BEL or ESC \ and Ignored: a terminal's replies are not typing;
+// - ESC followed by another printable character is Alt and that key: both
+//   bytes are taken and Ignored;
 // - ESC followed by anything else is Escape on its own: the next byte is a
-//   key of its own (so keys typed ahead after an Escape are kept);
+//   key of its own;
 // - every other byte (other control characters, 128..255) is Ignored.
 // A decision, once taken with more bytes to come, never changes when they
 // arrive: decoding a stream piecewise gives the keys of decoding it whole.

@@ -34,34 +34,42 @@ struct VisibleCursor {
   Screen& screen;
 };
 
-// Returns true once the line is complete.
-bool applyKey(TextConsole& console, const Key& key) {
+enum class KeyEffect {
+  None,      // the key changed nothing: no frame needed
+  Edited,    // the line and its echo changed
+  Complete,  // Enter: the line is done
+};
+
+KeyEffect applyKey(TextConsole& console, const Key& key) {
   std::string& buffer = console.lineBuffer;
   switch (key.kind) {
     case KeyKind::Character:
-      if (isPrintable(key.character) &&
-          buffer.size() < static_cast<std::size_t>(LineBufferCapacity)) {
-        buffer += key.character;
-        writeCharacter(console.screen, key.character);
+      if (!isPrintable(key.character) ||
+          buffer.size() >= static_cast<std::size_t>(LineBufferCapacity)) {
+        return KeyEffect::None;
       }
-      return false;
+      buffer += key.character;
+      writeCharacter(console.screen, key.character);
+      return KeyEffect::Edited;
     case KeyKind::Backspace:
     case KeyKind::LeftArrow:
-      if (!buffer.empty()) eraseLastCharacter(console);
-      return false;
+      if (buffer.empty()) return KeyEffect::None;
+      eraseLastCharacter(console);
+      return KeyEffect::Edited;
     case KeyKind::Escape:
+      if (buffer.empty()) return KeyEffect::None;
       while (!buffer.empty()) eraseLastCharacter(console);
-      return false;
+      return KeyEffect::Edited;
     case KeyKind::Enter:
-      return true;
+      return KeyEffect::Complete;
     case KeyKind::Break:
       endOnBreak(console);
     case KeyKind::EndOfInput:
-      throw BreakRequest();
+      throw TerminalClosed();
     case KeyKind::Ignored:
-      return false;
+      return KeyEffect::None;
   }
-  return false;
+  return KeyEffect::None;
 }
 
 }  // namespace
@@ -72,11 +80,22 @@ void readLine(TextConsole& console) {
   console.lineBuffer.clear();
   {
     VisibleCursor cursor(console.screen);
-    bool complete = false;
-    while (!complete) {
-      presentScreen(console);  // the echo of the last key, and the cursor
+    presentScreen(console);  // the marker and the cursor
+    KeyEffect effect = KeyEffect::None;
+    while (effect != KeyEffect::Complete) {
       testBreak(console);
-      complete = applyKey(console, console.terminal->waitKey());
+      // Every key that has arrived already is taken before the next frame,
+      // so that a paste costs one frame per batch, not one per key; keys that
+      // change nothing cost none.
+      bool edited = false;
+      std::optional<Key> key = console.terminal->waitKey();
+      while (key) {
+        effect = applyKey(console, *key);
+        edited = edited || effect == KeyEffect::Edited;
+        if (effect == KeyEffect::Complete) break;
+        key = console.terminal->takeReadyKey();
+      }
+      if (edited && effect != KeyEffect::Complete) presentScreen(console);
     }
   }
   newLine(console.screen);

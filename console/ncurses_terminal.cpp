@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "console/posix_hand_over.h"
+#include "console/small_window_notice.h"
 
 // Last: it defines macros named like ordinary words (lines, columns, ...).
 #include <term.h>
@@ -30,29 +35,14 @@ constexpr int PaletteColours = 256;
 constexpr int SixteenColours = 16;
 constexpr int EightColours = 8;
 
-constexpr std::array<std::string_view, 2> NoticeLines{
-    "Talverin needs a window of at least 80 columns by 25 rows.",
-    "Please make this window larger.",
-};
+// How long the signal watcher waits for a frame being written before it
+// gives the terminal back without it: a terminal that stopped reading must
+// not keep a stop request out.
+constexpr auto OutputLockWait = std::chrono::milliseconds(200);
 
-// What the signal handlers need to give the terminal back and take it again:
-// prepared in advance, since a handler may only write and set modes.
-struct HandOver {
-  std::array<char, 256> leave{};  // rmkx, sgr0, cnorm, rmcup (or clear)
-  std::size_t leaveLength = 0;
-  std::array<char, 256> enter{};  // smcup, smkx, civis
-  std::size_t enterLength = 0;
-  termios found{};  // the modes the program found
-  termios game{};   // the modes it plays in
-  bool haveModes = false;
-  volatile std::sig_atomic_t active = 0;  // between start and restore()
-};
-HandOver handOver;  // the one instance the signal handlers read
-
-constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// Writes all of it (also from a signal handler: write and poll only), waiting while the terminal
-// cannot take more; false when the terminal is gone.
+// Writes all of it with the terminal's ordinary (blocking) descriptor, one
+// write() call for the whole unless one is cut short; false when the
+// terminal is gone.
 bool sendAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -70,78 +60,6 @@ bool sendAll(std::string_view bytes) {
     return false;
   }
   return true;
-}
-
-// Gives the shell its screen and modes back, from a signal handler.
-void leaveTerminal() {
-  sendAll(std::string_view(handOver.leave.data(), handOver.leaveLength));
-  if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.found);
-}
-
-extern "C" void restoreOnCrash(int signal) {
-  if (handOver.active != 0) leaveTerminal();
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-// Ctrl+Z: the shell gets its screen and modes back while the run is stopped;
-// on continuing, the game's screen returns, redrawn through the resize path.
-extern "C" void suspendRun(int) {
-  const int savedErrno = errno;
-  const bool active = handOver.active != 0;
-  if (active) leaveTerminal();
-  struct sigaction ours {};
-  sigaction(SIGTSTP, nullptr, &ours);
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);  // stops here until continued
-  sigaction(SIGTSTP, &ours, nullptr);
-  if (active && handOver.active != 0) {
-    if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.game);
-    sendAll(std::string_view(handOver.enter.data(), handOver.enterLength));
-    kill(getpid(), SIGWINCH);
-  }
-  errno = savedErrno;
-}
-
-// The handlers that were there before ours, put back by restore().
-std::array<struct sigaction, CrashSignals.size() + 1> formerHandlers{};
-
-void installHandler(int signal, void (*handler)(int), int flags, struct sigaction& former) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, &former);
-}
-
-void installHandlers() {
-  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
-    installHandler(CrashSignals[i], restoreOnCrash, static_cast<int>(SA_RESETHAND),
-                   formerHandlers[i]);
-  }
-  installHandler(SIGTSTP, suspendRun, SA_RESTART, formerHandlers.back());
-  // A run started with suspension ignored keeps it ignored.
-  if (formerHandlers.back().sa_handler == SIG_IGN) {
-    sigaction(SIGTSTP, &formerHandlers.back(), nullptr);
-  }
-}
-
-void removeHandlers() {
-  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
-    sigaction(CrashSignals[i], &formerHandlers[i], nullptr);
-  }
-  sigaction(SIGTSTP, &formerHandlers.back(), nullptr);
-}
-
-template <std::size_t Size>
-std::size_t prepare(std::array<char, Size>& buffer, const std::string& bytes) {
-  const std::size_t length = std::min(bytes.size(), buffer.size());
-  std::memcpy(buffer.data(), bytes.data(), length);
-  return length;
 }
 
 // The modes the game reads keys in: one at a time and unechoed, the signal
@@ -212,6 +130,14 @@ ColourDepth depthFor(int colours) {
   return ColourDepth::None;
 }
 
+// A user who sets NO_COLOR (to anything) wants programs to keep to the
+// terminal's own colours; the verdicts say in words what their colours say.
+// Bright and blinking text still show as bold and blink.
+bool coloursDeclined() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
 TerminalControls loadControls() {
   int status = 0;
   bool described = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
@@ -237,7 +163,7 @@ TerminalControls loadControls() {
     controls.background = withOne("setb", pcOrder);
   }
   const int colours = tigetnum("colors");
-  controls.depth = controls.foreground && controls.background
+  controls.depth = controls.foreground && controls.background && !coloursDeclined()
                        ? depthFor(colours > 0 ? colours : FallbackColours)
                        : ColourDepth::None;
   controls.eraseCharacters = withOne("ech", same);
@@ -279,11 +205,13 @@ bool runningInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FIL
 
 NcursesTerminal::NcursesTerminal(SignalWatcher& signals)
     : signals_(signals), painter_(loadControls()) {
-  handOver.haveModes = tcgetattr(STDIN_FILENO, &handOver.found) == 0;
-  if (handOver.haveModes) {
-    handOver.game = gameModes(handOver.found);
+  termios found{};
+  haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
+  if (haveModes_) {
+    foundModes_ = found;
     // Now, not after a flush: keys typed during the start stay to be read.
-    tcsetattr(STDIN_FILENO, TCSANOW, &handOver.game);
+    const termios game = gameModes(found);
+    tcsetattr(STDIN_FILENO, TCSANOW, &game);
   }
   keySequences_ = {keySequence("kent"), keySequence("kbs"), keySequence("kcub1")};
   const std::string enter = fixed("smcup") + fixed("smkx");
@@ -293,10 +221,9 @@ NcursesTerminal::NcursesTerminal(SignalWatcher& signals)
   const std::string leaveScreen = rmcup.empty() ? painter_.controls().clearScreen : rmcup;
   restoreBytes_ = fixed("rmkx") + painter_.controls().resetAttributes +
                   painter_.controls().showCursor + leaveScreen;
-  handOver.leaveLength = prepare(handOver.leave, restoreBytes_);
-  handOver.enterLength = prepare(handOver.enter, enter + painter_.controls().hideCursor);
-  handOver.active = 1;
-  installHandlers();
+  const termios game = gameModes(found);
+  beginHandOver(restoreBytes_, enter + painter_.controls().hideCursor,
+                haveModes_ ? &found : nullptr, haveModes_ ? &game : nullptr);
 
   {
     std::lock_guard lock(mutex_);
@@ -305,25 +232,98 @@ NcursesTerminal::NcursesTerminal(SignalWatcher& signals)
     send(frame_);
   }
   signals_.onResize([this] {
-    std::lock_guard resizeLock(mutex_);
+    // A frame stuck behind a terminal that stopped reading must not hold the
+    // watcher: the next frame follows the new size instead.
+    std::unique_lock lock(mutex_, OutputLockWait);
+    if (!lock.owns_lock()) {
+      resizePending_ = true;
+      return;
+    }
     if (restored_) return;
     frame_.clear();
     followWindowSize(frame_);
     send(frame_);
   });
+  signals_.onSuspend([this] { leaveForSuspend(); }, [this] { resumeAfterSuspend(); });
+  signals_.onFatalSignal([this] { giveBackNow(); });
 }
 
 NcursesTerminal::~NcursesTerminal() { restore(); }
 
 void NcursesTerminal::restore() {
   signals_.onResize(nullptr);
+  signals_.onSuspend(nullptr, nullptr);
+  signals_.onFatalSignal(nullptr);
   std::lock_guard lock(mutex_);
   if (restored_) return;
   restored_ = true;
-  handOver.active = 0;
-  removeHandlers();
+  endHandOver();
   send(restoreBytes_);
-  if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.found);
+  // Keys typed for the game, during the last sound say, are not the shell's
+  // to run: they go with the game.
+  if (haveModes_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &*foundModes_);
+}
+
+// A fatal signal, on the watcher thread: the terminal back at once, between
+// two frames if one is being written; if it cannot be had in time, the bytes
+// go without the lock (the hand-over keeps them out of the frame), or not at
+// all when the terminal takes nothing. The lock, once held, is kept: the
+// process dies holding it, so no frame follows the shell's screen.
+void NcursesTerminal::giveBackNow() {
+  const bool locked = mutex_.try_lock_for(OutputLockWait);
+  if (locked && restored_) return;
+  if (handOverActive()) giveTerminalBackUrgently();
+  if (locked) restored_ = true;
+}
+
+// Ctrl+Z, on the watcher thread, before the stop: the lock is held until the
+// run is continued, so that no frame lands on the shell's screen.
+void NcursesTerminal::leaveForSuspend() {
+  suspendLocked_ = mutex_.try_lock_for(OutputLockWait);
+  if ((!suspendLocked_ || !restored_) && handOverActive()) giveTerminalBackUrgently();
+}
+
+// Continued: the game's modes and screen again, redrawn for the window as it
+// is now.
+void NcursesTerminal::resumeAfterSuspend() {
+  if (!suspendLocked_) {
+    if (handOverActive()) takeTerminalAgainUrgently();
+    resizePending_ = true;
+    return;
+  }
+  std::lock_guard lock(mutex_, std::adopt_lock);
+  suspendLocked_ = false;
+  if (restored_ || !handOverActive()) return;
+  takeTerminalAgainUrgently();
+  frame_.clear();
+  followWindowSize(frame_);
+  send(frame_);
+}
+
+void NcursesTerminal::showClosingLine(std::string_view text) {
+  // Called on the signal watcher: a terminal that stopped reading must not
+  // hold it, and cannot show the line anyway.
+  std::unique_lock lock(mutex_, OutputLockWait);
+  if (!lock.owns_lock()) return;
+  closingLine_ = text;
+  if (restored_ || tooSmall_) return;
+  frame_.clear();
+  if (model_) painter_.paint(shownModel(), frame_);
+  send(frame_);
+}
+
+// The model as the terminal shows it: with the closing line, once there is
+// one, on the last row, which the game itself never prints on; the cursor
+// hidden then, since no key is read any more.
+Screen NcursesTerminal::shownModel() const {
+  Screen shown = *model_;
+  if (closingLine_.empty()) return shown;
+  auto& row = shown.cells[ScreenRows - 1];
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    row[column].character = column < closingLine_.size() ? closingLine_[column] : ' ';
+  }
+  shown.cursorVisible = false;
+  return shown;
 }
 
 // The whole screen again for the window as it is now, or the notice when it
@@ -333,11 +333,11 @@ void NcursesTerminal::followWindowSize(std::string& out) {
   painter_.setTerminalSize(height, width);
   tooSmall_ = height < ScreenRows || width < ScreenColumns;
   if (tooSmall_) {
-    painter_.paintNotice(NoticeLines, out);
+    painter_.paintNotice(smallWindowNotice(height, width, painter_.noticeLastRowColumns()), out);
     return;
   }
   painter_.clearTerminal(out);
-  if (model_) painter_.paint(*model_, out);
+  if (model_) painter_.paint(shownModel(), out);
 }
 
 void NcursesTerminal::send(const std::string& bytes) {
@@ -348,9 +348,13 @@ void NcursesTerminal::send(const std::string& bytes) {
 void NcursesTerminal::present(const Screen& screen) {
   std::lock_guard lock(mutex_);
   model_ = screen;
-  if (restored_ || tooSmall_) return;
+  if (restored_) return;
   frame_.clear();
-  painter_.paint(*model_, frame_);
+  if (resizePending_.exchange(false)) {
+    followWindowSize(frame_);
+  } else if (!tooSmall_) {
+    painter_.paint(shownModel(), frame_);
+  }
   send(frame_);
 }
 
@@ -401,6 +405,32 @@ Key NcursesTerminal::waitKey() {
     paused = false;
     readInput(paused);
   }
+}
+
+std::optional<Key> NcursesTerminal::takeReadyKey() {
+  if (signals_.takeBreakRequest()) return Key{KeyKind::Break, 0};
+  for (;;) {
+    if (!pendingInput_.empty()) {
+      const DecodedKey decoded = decodeKey(pendingInput_, keySequences_, inputClosed_);
+      if (decoded.length > 0) {
+        pendingInput_.erase(0, decoded.length);
+        return decoded.key;
+      }
+    }
+    if (inputClosed_ || !readAvailableInput()) return std::nullopt;
+  }
+}
+
+// Takes what the keyboard has sent already, without waiting; false when
+// nothing was there.
+bool NcursesTerminal::readAvailableInput() {
+  pollfd watch{STDIN_FILENO, POLLIN, 0};
+  if (poll(&watch, 1, 0) <= 0 || (watch.revents & POLLIN) == 0) return false;
+  std::array<char, ReadChunkBytes> bytes{};
+  const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
+  if (count <= 0) return false;  // an end of input is for waitKey to find
+  pendingInput_.append(bytes.data(), static_cast<std::size_t>(count));
+  return true;
 }
 
 bool NcursesTerminal::takeBreakRequest() { return signals_.takeBreakRequest(); }

@@ -155,14 +155,28 @@ void ScreenPainter::clearTerminal(std::string& out) {
   cursorKnown_ = !controls_.clearScreen.empty();
 }
 
-void ScreenPainter::paintNotice(std::span<const std::string_view> lines, std::string& out) {
+int ScreenPainter::noticeLastRowColumns() const {
+  const bool cornerScrolls = controls_.autoMargins && !controls_.wrapPending;
+  const bool marginsCanBeOff =
+      !controls_.autoMarginsOff.empty() && !controls_.autoMarginsOn.empty();
+  return cornerScrolls && !marginsCanBeOff ? columns_ - 1 : columns_;
+}
+
+void ScreenPainter::paintNotice(std::span<const std::string> lines, std::string& out) {
   clearTerminal(out);
   for (int row = 0; row < rows_ && index(row) < lines.size(); ++row) {
-    // Never into the last cell of the last row, which could scroll.
-    const int room = row == rows_ - 1 ? columns_ - 1 : columns_;
-    const std::string_view line = lines[index(row)].substr(0, index(std::max(room, 0)));
+    const bool lastRow = row == rows_ - 1;
+    const int room = lastRow ? noticeLastRowColumns() : columns_;
+    const std::string_view line =
+        std::string_view(lines[index(row)]).substr(0, index(std::max(room, 0)));
     out += controls_.moveCursor(row, 0);
+    // A terminal that scrolls as soon as its bottom-right cell is written
+    // gets that cell with its margins off.
+    const bool corner = lastRow && static_cast<int>(line.size()) == columns_ &&
+                        controls_.autoMargins && !controls_.wrapPending;
+    if (corner) out += controls_.autoMarginsOff;
     out += line;
+    if (corner) out += controls_.autoMarginsOn;
   }
   cursorKnown_ = false;
 }

@@ -84,8 +84,11 @@ class ScreenPainter {
   // Appends what makes the terminal show `screen`, its cursor included.
   void paint(const Screen& screen, std::string& out);
   // Clears the terminal and shows these lines from its top left, cut to its
-  // width, the cursor hidden.
-  void paintNotice(std::span<const std::string_view> lines, std::string& out);
+  // width (the last row to noticeLastRowColumns()), the cursor hidden.
+  void paintNotice(std::span<const std::string> lines, std::string& out);
+  // How much of the terminal's last row a notice may fill: all of it where
+  // its bottom-right cell can be written without scrolling.
+  int noticeLastRowColumns() const;
 
   const TerminalControls& controls() const { return controls_; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "console/screen.h"
 
 enum class KeyKind {
@@ -29,6 +31,10 @@ class Terminal {
   // Waits (sleeping) for the next key press, oldest first. Returns Break when
   // the break request is set (and clears it), EndOfInput when input ended.
   virtual Key waitKey() = 0;
+  // The next key if it has arrived already (or Break, as waitKey), without
+  // waiting; nothing when none is there. Lets the editor take a paste as one
+  // batch and show it once. A terminal that cannot tell has none ready.
+  virtual std::optional<Key> takeReadyKey() { return std::nullopt; }
   // Tests and clears the break request without waiting.
   virtual bool takeBreakRequest() = 0;
   // Throws away every key press not yet read.

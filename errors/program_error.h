@@ -17,8 +17,14 @@ struct ProgramError : std::exception {
   int position;  // identifies the place in the program that failed
 };
 
-// The break key combination (or the end of keyboard input) was met: the run
-// ends through the end sequence, without a report.
+// The break key combination was met: the run ends through the end sequence,
+// without a report.
 struct BreakRequest : std::exception {
   const char* what() const noexcept override { return "break"; }
+};
+
+// The keyboard is gone (the terminal was closed): nobody is left to play
+// for, so the run ends at once, as on a hang-up.
+struct TerminalClosed : BreakRequest {
+  const char* what() const noexcept override { return "terminal closed"; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "console/text_console.h"
 #include "sound/tone_queue.h"
@@ -12,3 +13,11 @@ void reportError(TextConsole& console, int number, int position);
 // The end sequence, the same for every way a run ends: what is queued plays
 // out, then the display is given back as it was found.
 void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay);
+
+// What the last row says when a break leaves music to play out: the game is
+// ending, and the break keys once more end it now.
+inline constexpr std::string_view EndingAfterMusicLine =
+    "Ending after the music - press Ctrl+C again to stop it now";
+
+// Whether anything is queued or playing, so that the end sequence will wait.
+bool musicStillQueued(const ToneQueue& tones);

@@ -14,7 +14,7 @@ struct QuestionRecord {
   std::string_view reference;
 };
 
-constexpr int QuestionBankSize = 250;  // also the number the count prompt states
+constexpr int QuestionBankSize = 250;  // what the first game's count prompt states
 
 using QuestionBank = std::array<QuestionRecord, QuestionBankSize>;
 

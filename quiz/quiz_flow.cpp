@@ -30,13 +30,15 @@ void startUp(QuizServices& s) {
 
 // Asks for the number of questions until the answer is one the run can ask.
 // A count that is zero, negative, fractional, too large for the records left,
-// or beyond single precision is refused by printing the prompt again.
+// or beyond single precision is refused by printing the prompt again. The
+// prompt states the records still unasked in this run, so that every count it
+// offers can be asked; once all have been asked, the next game starts afresh.
 float askForCount(QuizServices& s) {
   TextConsole& c = s.console;
   if (unaskedCount(s.marks) == 0) clearMarks(s.marks);
   for (;;) {
     printText(c, "There are ");
-    printNumber(c, static_cast<float>(QuestionBankSize));
+    printNumber(c, static_cast<float>(unaskedCount(s.marks)));
     printText(c, " questions available. How many do you want to be asked");
     try {
       const float requested = readNumber(c);

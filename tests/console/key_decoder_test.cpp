@@ -91,10 +91,24 @@ TEST(KeyDecoder, DecodesTheKeysTheLineEditorUses) {
       {"\x1b[D", "L."},  // normal cursor keys
       {"\x1b", "X."},    // alone
       {"\x1b\x1b", "X.X."},
-      {"\x1b"
-       "a",
-       "X.a."},  // Escape, then a key typed ahead
       {"\x1b\r", "X.E."},
+      // Alt and a key: Escape with the key at once behind it, ignored whole.
+      {"bus\x1bh", "b.u.s.i."},
+      {"\x1b"
+       "a\x1b"
+       "H\x1b \x1b~\x1b"
+       "1",
+       "i.i.i.i.i."},
+      // A terminal's replies: control strings up to ST or BEL, ignored whole.
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\", "i."},  // OSC, ended by ST
+      {"\x1b]10;rgb:ffff/ffff/ffff\x07"
+       "a",
+       "i.a."},                                                   // OSC, ended by BEL
+      {"\x1bP1$r0m\x1b\\\x1bP>|xterm(390)\x1b\\", "i.i."},        // DCS
+      {"\x1b_Gi=1;OK\x1b\\\x1b^pm\x07\x1bXsos\x1b\\", "i.i.i."},  // APC, PM, SOS
+      {"\x1b]2;title\x1b[D", "i.L."},                             // broken off by the next key
+      // X10 mouse reports: ESC [ M and three bytes of any value.
+      {"\x1b[M !!\x1b[M#\xff\x80x", "i.i.x."},
       // Other keys are taken whole and ignored.
       {"\x1b[A\x1b[B\x1b[C", "i.i.i."},            // Up, Down, Right
       {"\x1bOA\x1bOP", "i.i."},                    // Up and F1 in keypad mode
@@ -129,7 +143,8 @@ TEST(KeyDecoder, UsesTheSequencesTheTerminalDescriptionGives) {
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheInputPauses) {
-  for (std::string_view start : {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "\x1b[[", "\x1b[15"}) {
+  for (std::string_view start : {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "\x1b[[", "\x1b[15",
+                                 "\x1b]11;rgb", "\x1bPab\x1b", "\x1b[M", "\x1b[M !"}) {
     EXPECT_EQ(decodeKey(start, Xterm, false).length, 0u) << testing::PrintToString(start);
     EXPECT_EQ(decodeKey(start, Xterm, true).length, start.size()) << testing::PrintToString(start);
   }
@@ -140,17 +155,19 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheInputPauses) {
 }
 
 TEST(KeyDecoder, ARunawaySequenceIsCutOff) {
-  const std::string parameters = "\x1b[" + std::string(100, '1');
-  const DecodedKey decoded = decodeKey(parameters, Xterm, false);
-  EXPECT_GT(decoded.length, 0u);
-  EXPECT_LT(decoded.length, parameters.size());
-  EXPECT_EQ(decoded.key.kind, KeyKind::Ignored);
+  for (const std::string& runaway :
+       {"\x1b[" + std::string(100, '1'), "\x1b]" + std::string(2 * LongestHeldBackBytes, 'x')}) {
+    const DecodedKey decoded = decodeKey(runaway, Xterm, false);
+    EXPECT_GT(decoded.length, 0u);
+    EXPECT_LE(decoded.length, LongestHeldBackBytes);
+    EXPECT_EQ(decoded.key.kind, KeyKind::Ignored);
+  }
 }
 
 // Bytes arrive in pieces of any size: the keys must be those of the whole
 // stream at once. Random streams of the bytes that matter.
 TEST(KeyDecoder, PiecesGiveTheKeysOfTheWhole) {
-  const std::string_view alphabet = "\x1b\x1b\x1b[O[D;M15~a\r\x7f\b\t\x80\xc3";
+  const std::string_view alphabet = "\x1b\x1b\x1b[O[D;M15~a\r\x7f\b\t\x80\xc3]P\\\x07";
   std::mt19937 random(20240101);
   for (int trial = 0; trial < 3000; ++trial) {
     std::string input;

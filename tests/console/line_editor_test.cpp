@@ -201,3 +201,35 @@ TEST_F(ConsoleTest, EndOfInputEndsTheLineInputLikeABreak) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paste of 300 characters and Enter: typed one at a time, only the 255
+// keys the line takes bring a frame; arrived at once, one frame shows them
+// all. The line is the same either way.
+TEST_F(ConsoleTest, KeysCostFramesOnlyWhenTheyChangeTheLine) {
+  for (bool pasted : {false, true}) {
+    SCOPED_TRACE(pasted ? "arrived at once" : "one at a time");
+    terminal.keysReady(pasted);
+    terminal.pushText(std::string(300, 'x'));
+    terminal.pushIgnored();
+    terminal.pushEnter();
+    const int before = terminal.presentCount();
+    EXPECT_EQ(readText(console), std::string(255, 'x'));
+    // The marker's frame, then the keys' frames, then the one after Enter.
+    EXPECT_EQ(terminal.presentCount() - before, pasted ? 2 : 1 + 255 + 1);
+    EXPECT_EQ(terminal.pendingKeys(), 0u);
+  }
+}
+
+// A break among keys that have arrived at once still ends the line input.
+TEST_F(ConsoleTest, ABreakInABatchEndsTheLineInput) {
+  terminal.keysReady(true);
+  terminal.pushText("abc");
+  terminal.pushBreak();
+  terminal.pushLine("def");
+  EXPECT_THROW(readText(console), BreakRequest);
+  EXPECT_EQ(terminal.pendingKeys(), 0u);  // discarded
+}
+
+}  // namespace

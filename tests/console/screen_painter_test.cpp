@@ -191,10 +191,28 @@ TEST_F(PainterTest, AfterTheLastColumnTheCursorIsPlacedAgain) {
 TEST_F(PainterTest, TheNoticeFitsTheWindow) {
   start();
   painter->setTerminalSize(2, 10);
-  const std::string_view lines[] = {"first line is long", "second line", "third"};
+  const std::string lines[] = {"first line is long", "second line", "third"};
   std::string out;
   painter->paintNotice(lines, out);
-  EXPECT_EQ(out, "<reset><clear><1,1>first line<2,1>second li");
+  // The bottom-right cell only waits to wrap here: it can be written.
+  EXPECT_EQ(out, "<reset><clear><1,1>first line<2,1>second lin");
+  // Where it would scroll, it is written with the margins off, or not at all.
+  TerminalControls scrolling = wordControls();
+  scrolling.wrapPending = false;
+  TerminalControls marginsOff = scrolling;
+  marginsOff.autoMarginsOff = "<nomargins>";
+  marginsOff.autoMarginsOn = "<margins>";
+  for (const auto& [controls, expected] :
+       {std::pair{scrolling, "<hide><reset><clear><1,1>first line<2,1>second li"},
+        std::pair{marginsOff,
+                  "<hide><reset><clear><1,1>first line<2,1><nomargins>second lin<margins>"}}) {
+    ScreenPainter other(controls);
+    other.setTerminalSize(2, 10);
+    out.clear();
+    other.paintNotice(lines, out);
+    EXPECT_EQ(out, expected);
+  }
+  painter->setTerminalSize(2, 10);
   painter->setTerminalSize(25, 80);
   out.clear();
   painter->clearTerminal(out);

@@ -86,12 +86,12 @@ TEST(GameFaults, ClosedTerminalEndsTheRun) {
   ASSERT_TRUE(waitForCountPrompt(game));
   const pid_t pid = game.pid();
   game.hangUp();
-  // The opening tune still plays out (about 11 s); then the program is gone.
+  // Nobody is left to hear the rest of the opening tune: the run ends at
+  // once, of the hang-up.
   const ExitStatus status = game.waitForExit(30s);
-  EXPECT_FALSE(status.timedOut);
+  EXPECT_EQ(status, killedBy(SIGHUP));
   EXPECT_NE(kill(pid, 0), 0);
-  // Waiting for the sound with the keyboard gone sleeps: a loop on the dead
-  // terminal would burn the whole 11 s.
+  // Nothing loops on the dead terminal.
   EXPECT_LT(game.cpuTime(), 2s);
 }
 

@@ -94,7 +94,9 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
             "Do you know there is a shortage of religious school teachers?");
 
   game.type("Y\r");
-  ASSERT_TRUE(waitForPrompt(game, CountPrompt.substr(0, CountPrompt.size() - 1)));
+  // Two records have been asked: the prompt offers the 248 left.
+  ASSERT_TRUE(waitForPrompt(
+      game, "There are  248  questions available. How many do you want to be asked?"));
   EXPECT_EQ(pcColours(game, 24, 1), Summary);
   game.type("1\r");
   const QuestionRecord& third = replay.nextQuestion();
@@ -156,9 +158,9 @@ TEST(GamePlay, TerminateAndHangUpEndTheRunCleanly) {
     VtSession game(gameOptions());
     ASSERT_TRUE(waitForCountPrompt(game));
     game.sendSignal(SIGTERM);
-    game.pumpFor(200ms);  // a second one, not merged with the first by the kernel
-    game.sendSignal(SIGTERM);
-    EXPECT_EQ(game.waitForExit(10s), exitedWith(0));
+    // A request to stop is not a break: the music is not waited for, and the
+    // process dies of the signal.
+    EXPECT_EQ(game.waitForExit(10s), killedBy(SIGTERM));
     EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
     EXPECT_FALSE(game.altScreenActive());
   }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "quiz/tune_strings.h"
-#include "tune/tune_player.h"
-#include "tests/e2e/game_session.h"
 #include "tests/audio/signal_analysis.h"
+#include "tests/e2e/game_session.h"
 #include "tests/tune/recording_tone_sink.h"
+#include "tune/tune_player.h"
 
 namespace e2e {
 namespace {

@@ -102,8 +102,19 @@ TEST(GameTerminal, KeysAreReadAsTerminalsSendThem) {
       game, [&] { game.send("300\n"); }, "300");  // LF is Enter too
   // Ctrl+Z hands the terminal back for as long as the run is stopped, and
   // takes it again, redrawn (here at once: nothing in the pseudo-terminal's
-  // session can stop it).
+  // session can stop it). Keys typed before the hand-over are the game's and
+  // go with it, so the next ones wait until the game has its screen again.
+  const std::size_t beforeSuspend = game.output().size();
   game.pressCtrl('z');
+  ASSERT_TRUE(game.waitFor(
+      [&](const VtSession& s) {
+        const std::string_view since = std::string_view(s.output()).substr(beforeSuspend);
+        const std::size_t left = since.find("\x1b[?1049l");
+        return left != std::string_view::npos &&
+               since.find("\x1b[?1049h", left) != std::string_view::npos && s.cursor().visible &&
+               s.rowTrimmed(24) == PromptRow;
+      },
+      DefaultTimeout, "the shell's screen and then the game's again"));
   game.type("251");
   game.press(Key::Enter);
   ASSERT_TRUE(game.waitFor([&](const VtSession& s) {

@@ -53,7 +53,7 @@ void closeFrom(int first) {
 // Runs in the forked child. The parent may have threads, so only
 // async-signal-safe calls are made between fork and exec.
 [[noreturn]] void runChild(const char* slaveName, int errorPipe, char* const* argv,
-                           char* const* envp) {
+                           char* const* envp, const rlimit* addressSpace) {
   setsid();
   // Opening the slave anew as the leader of a session without a terminal
   // makes it the controlling terminal, and gives the program an open file of
@@ -78,6 +78,7 @@ void closeFrom(int first) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (addressSpace != nullptr) setrlimit(RLIMIT_AS, addressSpace);
   if (tty >= 0) {
     execvpe(argv[0], argv, envp);
   }
@@ -158,9 +159,12 @@ PtyProcess::PtyProcess(const SpawnRequest& request) {
     errorRead = moveHigh(pipeFds[0]);
     const int errorWrite = moveHigh(pipeFds[1]);
 
+    const rlimit addressSpace{request.addressSpaceBytes.value_or(RLIM_INFINITY),
+                              request.addressSpaceBytes.value_or(RLIM_INFINITY)};
     pid_ = fork();
     if (pid_ == 0) {
-      runChild(slaveName, errorWrite, argv.data(), envp.data());
+      runChild(slaveName, errorWrite, argv.data(), envp.data(),
+               request.addressSpaceBytes ? &addressSpace : nullptr);
     }
     close(errorWrite);
     if (pid_ < 0) {

@@ -5,6 +5,7 @@
 // the master hangs it up), standard input, output and error on the terminal,
 // default signal dispositions and an empty signal mask.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -45,7 +46,8 @@ struct SpawnRequest {
   Environment environment;
   int rows = 25;
   int columns = 80;
-  std::optional<termios> initialModes;  // the kernel's defaults when empty
+  std::optional<termios> initialModes;      // the kernel's defaults when empty
+  std::optional<rlim_t> addressSpaceBytes;  // RLIMIT_AS set just before exec (ulimit -v)
 };
 
 class PtyProcess {

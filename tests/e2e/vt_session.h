@@ -90,7 +90,8 @@ struct SessionOptions {
   Environment environment = defaultEnvironment();
   int rows = 25;
   int columns = 80;
-  std::optional<termios> initialModes;  // tty modes at start; the kernel's defaults if empty
+  std::optional<termios> initialModes;      // tty modes at start; the kernel's defaults if empty
+  std::optional<rlim_t> addressSpaceBytes;  // the program's RLIMIT_AS (ulimit -v); none if empty
 };
 
 // Keys as the emulated terminal sends them, following the modes the program

@@ -8,8 +8,10 @@
 // AddressSanitizer error. Checked: a key takes no more bytes than there are; after a pause it
 // takes at least one, so every byte is consumed; it waits for more only with a short sequence
 // begun; only the kinds a keyboard can produce come out (never a break or an end of input); a
-// printable byte is always the character itself; and the stream cut into pieces, with pauses at
-// the same places, gives the same keys as each stretch between pauses decoded whole.
+// printable byte is always the character itself; ESC is taken alone only before a byte that is
+// no character (Alt and a key, control strings and mouse reports are taken whole); and the stream
+// cut into pieces, with pauses at the same places, gives the same keys as each stretch between
+// pauses decoded whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,7 @@
 namespace {
 
 constexpr std::size_t LongestNamedSequence = 3;
-constexpr std::size_t MostBytesHeldBack = 32;  // longer sequences are cut off, not waited for
+constexpr std::size_t MouseReportBytes = 6;  // ESC [ M and three bytes
 constexpr unsigned FirstPrintable = 32;
 constexpr unsigned LastPrintable = 126;
 constexpr std::size_t LongestPiece = 8;
@@ -52,9 +54,10 @@ FUZZ_UNTRACED DecodedKey decodeChecked(std::string_view bytes, const KeySequence
   if (paused && size > 0) fuzzCheck(decoded.length >= 1, "after a pause a key is always taken");
   if (decoded.length == 0) {
     fuzzCheck(!paused || size == 0, "no waiting after a pause");
-    fuzzCheck(size < MostBytesHeldBack, "only a short unfinished sequence is waited for");
+    fuzzCheck(size < LongestHeldBackBytes, "only a short unfinished sequence is waited for");
     return decoded;
   }
+  fuzzCheck(decoded.length <= LongestHeldBackBytes, "no key is longer than what may be held back");
   const KeyKind kind = decoded.key.kind;
   fuzzCheck(kind == KeyKind::Character || kind == KeyKind::Enter || kind == KeyKind::Backspace ||
                 kind == KeyKind::LeftArrow || kind == KeyKind::Escape || kind == KeyKind::Ignored,
@@ -68,6 +71,23 @@ FUZZ_UNTRACED DecodedKey decodeChecked(std::string_view bytes, const KeySequence
   if (kind == KeyKind::Character) {
     fuzzCheck(decoded.length == 1 && decoded.key.character == bytes.front(),
               "a character key is its own byte");
+  }
+  // Nothing that begins with ESC leaves typed text behind: Alt and a key,
+  // mouse reports and terminal replies are taken whole.
+  const bool named = [&] {
+    for (const std::string* sequence : {&sequences.enter, &sequences.backspace, &sequences.left}) {
+      if (!sequence->empty() && bytes.starts_with(*sequence)) return true;
+    }
+    return false;
+  }();
+  if (first == 0x1b && size >= 2 && decoded.length == 1 && !named) {
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    fuzzCheck(kind == KeyKind::Escape && (second < FirstPrintable || second > LastPrintable),
+              "Escape alone only before a byte that is no character");
+  }
+  if (bytes.starts_with("\x1b[M") && size >= MouseReportBytes && !named) {
+    fuzzCheck(decoded.length == MouseReportBytes && kind == KeyKind::Ignored,
+              "a mouse report is taken whole");
   }
   return decoded;
 }

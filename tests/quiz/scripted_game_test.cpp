@@ -6,9 +6,9 @@
 
 #include "quiz/quiz_flow.h"
 #include "quiz/tune_strings.h"
-#include "tune/tune_player.h"
 #include "tests/quiz/game_fixture.h"
 #include "tests/tune/recording_tone_sink.h"
+#include "tune/tune_player.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST_F(QuizRun, AnotherGameOnCapitalYAsksOnlyNewRecordsInSummaryColours) {
   int prompts = 0;
   for (int row = 1; row <= WindowRows; ++row) {
     if (trimmedRowText(screen, row) ==
-        "There are  250  questions available. How many do you want to be asked? 2") {
+        "There are  248  questions available. How many do you want to be asked? 2") {
       ++prompts;
       EXPECT_EQ(attributeAt(screen, row, 1), Summary);
       EXPECT_EQ(trimmedRowText(screen, row + 3), "Question # 1");
@@ -216,19 +216,43 @@ TEST_F(QuizRun, RefusedCountsBringThePromptBackOnTheNextRow) {
   EXPECT_EQ(terminal.pendingKeys(), 0u);
 }
 
+// After a game of 2 the prompt offers the 248 records left, and every count
+// it offers is asked: 249 is refused, 248 is played to the end.
+TEST_F(QuizRun, TheCountPromptStatesTheRecordsStillUnasked) {
+  terminal.pushLine("2");
+  terminal.pushLine("");
+  terminal.pushLine("");
+  terminal.pushLine("y");
+  terminal.pushLine("249");
+  terminal.pushLine("248");
+  for (int q = 0; q < QuestionBankSize - 2; ++q) terminal.pushLine("");
+  terminal.pushLine("n");
+  runQuiz(services);
+  EXPECT_EQ(unaskedCount(marks), 0);
+  EXPECT_EQ(terminal.pendingKeys(), 0u);
+  const std::vector<std::string> rows = screenRows(terminal.shown());
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "You answered  0 questions correctly, out of  248  asked."),
+            rows.end());
+}
+
 TEST_F(QuizRun, AFullRunClearsTheMarksSoTheNextGameCanStart) {
   terminal.pushLine("250");
   for (int q = 0; q < QuestionBankSize; ++q) terminal.pushLine("");
   terminal.pushLine("y");
-  terminal.pushLine("3");
-  for (int q = 0; q < 3; ++q) terminal.pushLine("");
+  terminal.pushLine("1");
+  terminal.pushLine("");
   terminal.pushLine("n");
   runQuiz(services);
-  EXPECT_EQ(std::count(marks.mark.begin(), marks.mark.end(), 1), 3);
+  EXPECT_EQ(std::count(marks.mark.begin(), marks.mark.end(), 1), 1);
   EXPECT_EQ(terminal.pendingKeys(), 0u);
   const std::vector<std::string> rows = screenRows(terminal.shown());
+  // The marks are cleared as the next game starts: its prompt offers all 250 again.
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "There are  250  questions available. How many do you want to be asked? 1"),
+            rows.end());
   EXPECT_NE(
-      std::find(rows.begin(), rows.end(), "You answered  0 questions correctly, out of  3  asked."),
+      std::find(rows.begin(), rows.end(), "You answered  0 questions correctly, out of  1  asked."),
       rows.end());
 }
 

@@ -13,6 +13,13 @@ Key ScriptedTerminal::waitKey() {
   return key;
 }
 
+std::optional<Key> ScriptedTerminal::takeReadyKey() {
+  if (!keysReady_ || keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
 bool ScriptedTerminal::takeBreakRequest() {
   ++breakTests_;
   const bool requested = breakRequested_;

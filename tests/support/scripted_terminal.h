@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,9 @@ class ScriptedTerminal : public Terminal {
 
   void present(const Screen& screen) override;
   Key waitKey() override;
+  // With keysReady(true), every scripted key counts as arrived already, as
+  // in a paste: the editor may take them all without waiting.
+  std::optional<Key> takeReadyKey() override;
   bool takeBreakRequest() override;
   void discardPendingKeys() override;
 
@@ -34,6 +38,8 @@ class ScriptedTerminal : public Terminal {
   void pushLeft() { pushKey({KeyKind::LeftArrow}); }
   void pushBreak() { pushKey({KeyKind::Break}); }
   void pushIgnored() { pushKey({KeyKind::Ignored}); }
+
+  void keysReady(bool ready) { keysReady_ = ready; }
 
   // The break key combination, as pressed between two looks.
   void requestBreak() { breakRequested_ = true; }
@@ -51,6 +57,7 @@ class ScriptedTerminal : public Terminal {
  private:
   std::deque<Key> keys_;
   bool breakRequested_ = false;
+  bool keysReady_ = false;  // takeReadyKey hands out scripted keys
   int presents_ = 0;
   int breakTests_ = 0;
   int discards_ = 0;
