@@ -50,6 +50,8 @@ void TickClock::startSoundTick() {
     sampleClock().start(samplesRendered());
     anchor_ = {now, samplesRendered()};
     heardAt_ = std::max(heardAt_, now);
+    // A stream that was parked or closed starts again: it is not steady until it has played.
+    if (!calledBack_ || now - lastCallback_ > ns(LateBound)) carryingSince_ = now;
   } else {
     realTime_ = true;
     realOrigin_ = now;
@@ -108,6 +110,11 @@ void TickClock::fill(float* out, std::size_t count) {
     return;
   }
   if (device_ == Device::Waiting) join(now);
+  // Steadiness counts from the first callback after a silence: the device's start, or its
+  // restart after the stream was parked, closed or stopped.
+  if (!calledBack_ || now - lastCallback_ > ns(LateBound)) carryingSince_ = now;
+  calledBack_ = true;
+  lastCallback_ = now;
   anchor_ = {now, samplesRendered()};
   heardAt_ = now;
   // With the tick stopped and the speaker quiet, nothing can sound in this buffer: no tick runs
@@ -164,8 +171,8 @@ void TickClock::runDueRealTicks(std::int64_t now) {
 }
 
 void TickClock::handBack(std::int64_t now) {
-  quietAfterSteady_ = heardAt_ - carryingSince_ >= ns(SteadyTime);
-  quietSince_ = heardAt_;
+  quietAfterSteady_ = calledBack_ && lastCallback_ - carryingSince_ >= ns(SteadyTime);
+  quietSince_ = lastCallback_;
   device_ = Device::Waiting;
   if (sampleClock().running()) {
     realOrigin_ = wallOriginOf(sampleClock().origin(), anchor_, sampleRateHz());

@@ -114,6 +114,8 @@ class TickClock : public SampledSoundBackend {
   std::int64_t heardAt_ = 0;        // ns: the last callback, or a later start of the
                                     // tick: lateness counts from here
   std::int64_t carryingSince_ = 0;  // ns: the device carries without a late callback
+  bool calledBack_ = false;         // the device has called back at least once
+  std::int64_t lastCallback_ = 0;   // ns: when it last did
   bool everOpened_ = false;         // a device was opened and taken
   // The report:
   bool started_ = false;           // the tick has been started once
