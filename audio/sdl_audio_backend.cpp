@@ -16,6 +16,7 @@ struct SdlAudioBackend::Link {
   bool started = false;             // the device thread has been started
   bool quit = false;                // the run is over: close the device and end
   bool finished = false;            // the device thread has ended
+  bool mayHang = false;             // it is in a call that may never return (load, start, open)
   Loader load;                      // how the device thread gets SDL
 };
 
@@ -67,6 +68,13 @@ void reportFailure(Link& link, const std::string& why) {
         return true;
       },
       false);
+}
+
+// Marks the device thread as inside a call that may never return, so the end of the run does
+// not wait for it.
+void markMayHang(Link& link, bool mayHang) {
+  std::lock_guard<std::mutex> hold(link.lock);
+  link.mayHang = mayHang;
 }
 
 // Waits until callbacks are wanted; false when the run ends first.
@@ -137,6 +145,7 @@ Outcome play(Link& link, const SdlAudioApi& sdl, SDL_AudioDeviceID device) {
 // The device thread: everything done with SDL, from loading it to closing the device.
 void runDevice(const std::shared_ptr<Link>& link) {
   std::string why;
+  markMayHang(*link, true);
   const std::optional<SdlAudioApi> loaded = link->load(why);
   if (!loaded) {
     reportFailure(*link, "no audio output could be started (" + why + ")");
@@ -147,7 +156,9 @@ void runDevice(const std::shared_ptr<Link>& link) {
     sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl.setHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Talverin");
     sdl.setHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
-    if (sdl.initSubSystem(SDL_INIT_AUDIO) != 0) {
+    const bool started = sdl.initSubSystem(SDL_INIT_AUDIO) == 0;
+    markMayHang(*link, false);
+    if (!started) {
       reportFailure(*link, "no audio output could be started (" + sdlError(sdl) + ")");
     } else {
       bool first = true;

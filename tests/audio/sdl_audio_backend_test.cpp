@@ -58,7 +58,8 @@ TEST(SdlAudioBackendTest, AnOpenThatNeverReturnsHoldsNeitherTheMusicNorTheEnd) {
   EXPECT_EQ(backend->statusMessage(), "sound was off: the audio device did not answer");
   const Clock::time_point end = Clock::now();
   backend.reset();
-  EXPECT_LT(secondsSince(end), 5.0) << "the end waited for the stuck device thread";
+  // Not even the wait a device that closes normally gets.
+  EXPECT_LT(secondsSince(end), 0.4) << "the end waited for the stuck device thread";
 }
 
 TEST(SdlAudioBackendTest, ALibraryThatCannotBeLoadedLeavesTheRunSilentWithTheSameTiming) {
