@@ -172,8 +172,10 @@ void runDevice(const std::shared_ptr<Link>& link) {
         wanted.userdata = link.get();
         SDL_AudioSpec obtained{};
         // Opened paused: nothing is rendered before the clock has the device's rate.
+        markMayHang(*link, true);
         const SDL_AudioDeviceID device =
             sdl.openAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        markMayHang(*link, false);
         if (device == 0) {
           reportFailure(*link, (first ? "no audio device could be opened ("
                                       : "the audio device could not be opened again (") +
@@ -224,7 +226,10 @@ SdlAudioBackend::~SdlAudioBackend() {
     Lock hold(link_->lock);
     link_->quit = true;
     link_->changed.notify_all();
-    link_->changed.wait_for(hold, ExitWait, [this] { return link_->finished || !link_->started; });
+    // A device thread stuck in a call that may never return is not waited for at all; one that
+    // is closing the device normally gets ExitWait.
+    link_->changed.wait_for(
+        hold, ExitWait, [this] { return link_->finished || !link_->started || link_->mayHang; });
   }
   // From here on neither the device thread nor SDL's callback reaches this backend.
   std::lock_guard<std::mutex> hold(link_->targetLock);
