@@ -34,9 +34,11 @@
 // nothing calls SDL with any of these held.
 class SdlAudioBackend final : public TickClock {
  public:
-  // 1024 samples (21.3 ms at 48 kHz): the smallest buffer that plays without dropouts on
-  // PulseAudio, also with every core busy; 256 crackled there.
-  static constexpr std::uint16_t BufferSamples = 1024;
+  // 2048 samples (42.7 ms at 48 kHz), by measurement on PulseAudio and PipeWire: 256 crackled
+  // on PulseAudio, 1024 still lost sound there with every core busy and had holes through SDL's
+  // own PipeWire driver; 2048 played every note in every run. A sound from silence still starts
+  // within 2 ms: a parked stream has nothing queued ahead of it.
+  static constexpr std::uint16_t BufferSamples = 2048;
   // Silence this long closes the device (it opens again with the next sound).
   static constexpr std::chrono::seconds IdleCloseAfter{5};
   // How often the device thread asks SDL whether a playing device is still there.
