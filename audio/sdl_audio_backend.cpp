@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "audio/square_wave.h"
+
 struct SdlAudioBackend::Link {
   // Taken first. The backend, or nullptr once it is gone; only touched with targetLock held.
   std::mutex targetLock;
@@ -144,6 +146,7 @@ Outcome play(Link& link, const SdlAudioApi& sdl, SDL_AudioDeviceID device) {
 
 // The device thread: everything done with SDL, from loading it to closing the device.
 void runDevice(const std::shared_ptr<Link>& link) {
+  SquareWave::prepare();
   std::string why;
   markMayHang(*link, true);
   const std::optional<SdlAudioApi> loaded = link->load(why);
