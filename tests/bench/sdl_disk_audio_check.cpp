@@ -125,7 +125,9 @@ std::uint32_t rateOf(SoundBackend& backend) {
 // Enqueue to the first sample leaving for the device, after idle stretches of these lengths.
 constexpr int IdleStretchesMs[] = {20, 50, 100, 250, 500, 1000};
 constexpr int RoundsPerStretch = 3;
-constexpr double IdleSeconds = 5;  // idle in silence, counted
+// Idle in silence, counted: shorter than SdlAudioBackend::IdleCloseAfter, since the disk driver
+// starts its file afresh when the device is opened again.
+constexpr double IdleSeconds = 3;
 
 struct Run {
   std::size_t before = 0;  // samples in the file when the tones were queued
