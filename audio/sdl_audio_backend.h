@@ -39,8 +39,10 @@ class SdlAudioBackend final : public TickClock {
   // own PipeWire driver; 2048 played every note in every run. A sound from silence still starts
   // within 2 ms: a parked stream has nothing queued ahead of it.
   static constexpr std::uint16_t BufferSamples = 2048;
-  // Silence this long closes the device (it opens again with the next sound).
-  static constexpr std::chrono::seconds IdleCloseAfter{5};
+  // Silence this long closes the device (it opens again with the next sound): a parked stream
+  // still costs a PipeWire server some 2 % of a core, while opening again costs the next sound
+  // about 2 ms. Short pauses in the music (the one before the closing tune) stay within it.
+  static constexpr std::chrono::seconds IdleCloseAfter{1};
   // How often the device thread asks SDL whether a playing device is still there.
   static constexpr std::chrono::milliseconds StatusCheckEvery{500};
   // How long the end of the run waits for the device thread to close the device.
