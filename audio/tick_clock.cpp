@@ -207,8 +207,12 @@ std::string TickClock::statusMessage() const {
   std::lock_guard<std::mutex> hold(driverLock());
   if (!everOpened_) {
     if (!started_) return {};
-    return "sound was off: " +
-           (failure_.empty() ? std::string("the audio device did not answer") : failure_);
+    if (!failure_.empty()) return "sound was off: " + failure_;
+    std::string line = "sound was off: the audio device did not answer";
+    if (nowNs() - firstStart_ > ns(OpenBound)) {
+      line += " within " + std::to_string(OpenBound.count()) + " s";
+    }
+    return line;
   }
   const bool lost = lost_ || lostBy(nowNs());
   if (!lost) return {};

@@ -206,6 +206,15 @@ TEST_F(TickClockTest, ADeviceLaterThanTheOpenBoundStaysUnused) {
   EXPECT_EQ(clock.statusMessage(), "sound was off: the audio device did not open within 3 s");
 }
 
+TEST_F(TickClockTest, ADeviceThatNeverAnswersLeavesTheRunOnRealTime) {
+  startTick();
+  timersUntil(1.0);
+  EXPECT_EQ(clock.statusMessage(), "sound was off: the audio device did not answer");
+  timersUntil(10.0);
+  EXPECT_NEAR(ticks, dueBy(10.0), 8);
+  EXPECT_EQ(clock.statusMessage(), "sound was off: the audio device did not answer within 3 s");
+}
+
 TEST_F(TickClockTest, AFailedOpenIsReportedAndRealTimeCounts) {
   startTick();
   t = 0.01;
