@@ -27,7 +27,10 @@
 // by the device thread, so SDL's audio thread sleeps on that lock right before its callback,
 // waking nobody, and the next sound starts with the very next buffer. Parked, the stream still
 // keeps the sound server awake (it holds a low-latency stream open), so after IdleCloseAfter of
-// silence the device is closed altogether, and the server can sleep too.
+// silence the device is closed altogether, and the server can sleep too. That SDL's thread
+// takes the device lock right around each callback is not documented; it holds in SDL 2.26.5
+// (checked in its source), and drivers that call back from a thread of their own (its PipeWire
+// driver) block that thread on the lock instead, which is as quiet. The pause stays in any case.
 //
 // Lock order: the link's target lock (who the callback and the device thread reach), then the
 // driver lock, then the link's order lock. SDL holds its device lock around the callback, so
