@@ -192,8 +192,19 @@ void runDevice(const std::shared_ptr<Link>& link) {
             *link, [rate](TickClock& clock) { return clock.deviceOpened(rate); }, false);
         const Outcome outcome = taken ? play(*link, sdl, device) : Outcome::RunOver;
         if (outcome == Outcome::Lost) reportFailure(*link, "the audio device was lost");
+        // Closing waits for SDL's thread, which a device that stopped taking sound may never let
+        // go: the end of the run waits for a close only while the device keeps up.
+        const bool keepsUp = withClock(
+            *link,
+            [](TickClock& clock) {
+              std::lock_guard<std::mutex> hold(clock.driverLock());
+              return clock.device() == TickClock::Device::Carrying;
+            },
+            false);
+        markMayHang(*link, !keepsUp);
         sdl.closeAudioDevice(device);
         if (outcome != Outcome::IdleLongEnough) break;
+        markMayHang(*link, false);
       }
       sdl.quitSubSystem(SDL_INIT_AUDIO);
     }
