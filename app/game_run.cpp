@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "audio/audio_output.h"
-#include "audio/silent_sound_clock.h"
 #include "console/ncurses_terminal.h"
 #include "console/posix_signals.h"
 #include "errors/program_error.h"
@@ -48,12 +47,8 @@ struct RunHooks {
 
 int runGame(StrayOutputCapture& strayOutput, bool silent) {
   SignalWatcher signals;  // before any other thread, so that all inherit its mask
-  std::unique_ptr<SoundBackend> audio;
-  if (silent) {
-    audio = std::make_unique<SilentSoundClock>();  // no audio device is ever opened
-  } else {
-    audio = openAudioBackend();
-  }
+  // Silent: the audio library is never loaded and no device is opened.
+  const std::unique_ptr<SoundBackend> audio = silent ? openSilentBackend() : openAudioBackend();
   ToneQueue tones(*audio);
   tones.halt();
   NcursesTerminal terminal(signals);

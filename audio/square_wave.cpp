@@ -85,8 +85,9 @@ SquareWave::SquareWave(std::uint32_t sampleRateHz)
       silentRun_(static_cast<std::uint32_t>(RingSize)),
       time_(HalfWidth) {
   if (fadeSamples_ == 0) fadeSamples_ = 1;
-  stepTable();  // built now rather than in the middle of playing
 }
+
+void SquareWave::prepare() { stepTable(); }
 
 bool SquareWave::audible(std::uint16_t period, std::uint32_t sampleRateHz) {
   const std::uint64_t p = period;

@@ -34,6 +34,11 @@ class SquareWave {
 
   explicit SquareWave(std::uint32_t sampleRateHz);
 
+  // Builds the table of the band-limited step (some 10 ms of work, once per process), which is
+  // otherwise built by the first render. A player calls it before its first callback is due, on
+  // a thread that is not the game's, so that neither the start nor the first buffer waits.
+  static void prepare();
+
   // Sounds 1193182 / period Hz, or silence (see above), from LatencySamples after the next sample.
   void setPeriod(std::uint16_t period);
   // Writes the next `count` samples.

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "signal_analysis.h"
 #include "audio/audio_output.h"
 #include "audio/sdl_audio_backend.h"
+#include "signal_analysis.h"
 #include "sound/tone_queue.h"
 
 namespace {
@@ -125,7 +125,8 @@ std::uint32_t rateOf(SoundBackend& backend) {
 // Enqueue to the first sample leaving for the device, after idle stretches of these lengths.
 constexpr int IdleStretchesMs[] = {20, 50, 100, 250, 500, 1000};
 constexpr int RoundsPerStretch = 3;
-constexpr double IdleSeconds = 5;  // idle in silence, counted
+// Idle in silence, counted: the stream parked at first, then the device closed.
+constexpr double IdleSeconds = 5;
 
 struct Run {
   std::size_t before = 0;  // samples in the file when the tones were queued
@@ -171,9 +172,6 @@ Run play(SoundBackend& backend) {
   queue.shutdown();
   run.length = Clock::now() - queued;
   std::this_thread::sleep_for(100ms);  // the stream goes idle a few buffers after the stop
-  const ThreadCounts idleStart = threadCounts();
-  std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
-  run.idle = threadCounts() - idleStart;
 
   // A tune of about 6 s: 48 notes of 64 ticks, each followed by a gap of 9.
   const ThreadCounts tuneStart = threadCounts();
@@ -192,7 +190,12 @@ Run play(SoundBackend& backend) {
       queue.shutdown();
     }
   }
-  std::this_thread::sleep_for(50ms);
+  // Last, since the device is closed after a while of silence and the disk driver starts its file
+  // afresh when it is opened again.
+  std::this_thread::sleep_for(100ms);  // the stream goes idle a few buffers after the stop
+  const ThreadCounts idleStart = threadCounts();
+  std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
+  run.idle = threadCounts() - idleStart;
   return run;
 }
 
