@@ -144,7 +144,7 @@ RecordingCheck checkRecording(const std::vector<float>& signal, double rateHz,
             firstOnset(signal, toSample(expected - tolerance), toSample(expected + tolerance) + 1,
                        limits.threshold, quietBeforeOnset);
         std::optional<std::size_t> late;
-        if (!found && breaksLeft > 0) {
+        if (!found && breaksLeft > 0 && expected >= limits.breaksFromSample) {
           late = laterOnsetAtPitch(signal, rateHz, toSample(expected + tolerance),
                                    toSample(expected + limits.longestBreakSeconds * rateHz),
                                    note.frequencyHz, limits, quietBeforeOnset);
@@ -203,7 +203,8 @@ std::ostream& operator<<(std::ostream& out, const NoteFinding& note) {
   }
   out << std::setprecision(2) << ", " << note.frequencyHz << " Hz of " << note.expectedHz << ", "
       << note.holes << " holes";
-  if (note.holes > 0) out << ", longest " << static_cast<double>(note.longestHoleSamples) * msPerSample << " ms";
+  if (note.holes > 0)
+    out << ", longest " << static_cast<double>(note.longestHoleSamples) * msPerSample << " ms";
   return out;
 }
 

@@ -51,6 +51,8 @@ struct NoteLimits {
   // later, and the notes after it are placed from there.
   int allowedBreaks = 0;
   double longestBreakSeconds = 0;
+  // Only notes expected from this sample on may follow a break.
+  double breaksFromSample = 0;
 };
 
 struct NoteFinding {

@@ -132,6 +132,9 @@ TEST(RecordedNotes, ABreakShiftsTheNotesAfterIt) {
   for (std::size_t i : {0u, 2u, 3u})
     EXPECT_TRUE(notePasses(check.notes[i], limits)) << check.notes[i];
   EXPECT_TRUE(checkRecording(signal, RateHz, {tune()}).breaks.empty()) << "none unless allowed";
+  limits.breaksFromSample = static_cast<double>(Start) + 0.3 * RateHz;
+  EXPECT_TRUE(checkRecording(signal, RateHz, {tune()}, limits).breaks.empty())
+      << "none before the stop";
 }
 
 // Each passage is placed on its own onset, found after the one before.

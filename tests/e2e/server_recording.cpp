@@ -96,6 +96,13 @@ Clock::time_point ServerRecording::arrivalOf(std::size_t index) const {
   return it == reads_.end() ? Clock::time_point{} : it->at;
 }
 
+std::size_t ServerRecording::samplesArrivedBy(Clock::time_point when) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  const auto it = std::upper_bound(reads_.begin(), reads_.end(), when,
+                                   [](Clock::time_point t, const Read& r) { return t < r.at; });
+  return it == reads_.begin() ? 0 : std::prev(it)->samplesAfter;
+}
+
 std::size_t ServerRecording::largestRead() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::size_t largest = 0;

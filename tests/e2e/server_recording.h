@@ -39,6 +39,9 @@ class ServerRecording {
   // the server can have mixed it. Clock::time_point{} for a sample not yet
   // recorded.
   Clock::time_point arrivalOf(std::size_t index) const;
+  // How many samples had arrived by `when`: about the place the server was
+  // mixing then, give or take one read and parec's latency.
+  std::size_t samplesArrivedBy(Clock::time_point when) const;
   // The largest number of samples one read brought: how far before its
   // arrival a sample can have been mixed, at most, in samples.
   std::size_t largestRead() const;

@@ -135,7 +135,7 @@ TEST(ServerSound, HungServerHoldsNothingBack) {
   options.environment.erase("SDL_AUDIODRIVER");
   options.environment["PULSE_SERVER"] = hung.address();
   VtSession game(options);
-  ASSERT_TRUE(game.waitForText(TitleLastRowText, 5s));
+  ASSERT_TRUE(game.waitForText(TitleLastRowText, 40s));
   EXPECT_LE(secondsBetween(game.startTime(), game.lastOutputTime()), 1.0) << "exec to title";
   const Clock::time_point titleAt = game.lastOutputTime();
   ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", 30s));
@@ -148,7 +148,7 @@ TEST(ServerSound, HungServerHoldsNothingBack) {
   EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
 }
 
-// Ctrl+C pressed twice while the title is up (the device still opening)
+// Ctrl+C pressed twice while the title is up, the device still opening,
 // ends the game at once.
 TEST(ServerSound, HungServerLetsCtrlCEndTheGameAtOnce) {
   const SilentSocket hung;
@@ -158,7 +158,7 @@ TEST(ServerSound, HungServerLetsCtrlCEndTheGameAtOnce) {
   options.environment.erase("SDL_AUDIODRIVER");
   options.environment["PULSE_SERVER"] = hung.address();
   VtSession game(options);
-  ASSERT_TRUE(game.waitForText(TitleLastRowText, 5s));
+  EXPECT_TRUE(game.waitForText(TitleLastRowText, 1s));
   game.pumpFor(200ms);
   game.press(Key::CtrlC);
   game.pumpFor(150ms);
@@ -230,6 +230,8 @@ TEST(ServerSound, StoppedAndContinuedInAShellTheMusicGoesOn) {
   NoteLimits limits;
   limits.allowedBreaks = 1;
   limits.longestBreakSeconds = stoppedSeconds + 1.0;
+  // The stop cannot show before the moment Ctrl+Z was sent.
+  limits.breaksFromSample = static_cast<double>(recording.samplesArrivedBy(stoppedAt));
   const std::vector<Passage> passages = oneWrongAnswerGame();
   const RecordingCheck check = checkRecording(run.samples, CaptureRateHz, passages, limits);
   ASSERT_EQ(check.breaks.size(), 1u) << "the music did not stop and go on once";
