@@ -4,7 +4,8 @@
 set -eu
 
 PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev \
-googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev"
+googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev \
+pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus libasound2-plugins"
 
 missing=""
 for p in $PACKAGES; do
