@@ -18,9 +18,10 @@ OneQuestionGame playOneWrongAnswer(VtSession& game, const OneQuestionSteps& step
     if (!result && run.failure.empty()) run.failure = std::string(what) + ": " + result.message();
     return static_cast<bool>(result);
   };
+  if (steps.started) steps.started(game);
   if (!step(game.waitForText(TitleLastRowText, StepTimeout), "the title")) return run;
   run.titleAt = game.lastOutputTime();
-  if (steps.duringOpening) steps.duringOpening();
+  if (steps.duringOpening) steps.duringOpening(game);
   if (!step(game.waitForText("How many do you want to be asked? ", StepTimeout), "count prompt")) {
     return run;
   }
@@ -32,7 +33,7 @@ OneQuestionGame playOneWrongAnswer(VtSession& game, const OneQuestionSteps& step
     return run;
   }
   game.type("certainly wrong");
-  if (steps.beforeAnswer) steps.beforeAnswer();
+  if (steps.beforeAnswer) steps.beforeAnswer(game);
   run.answeredAt = Clock::now();
   game.press(Key::Enter);
   if (!step(game.waitForText("Would you like to play again (y/n)? ", StepTimeout),
@@ -40,7 +41,7 @@ OneQuestionGame playOneWrongAnswer(VtSession& game, const OneQuestionSteps& step
     return run;
   }
   game.type("n\r");
-  run.status = steps.awaitEnd ? steps.awaitEnd() : game.waitForExit(EndTimeout);
+  run.status = steps.awaitEnd ? steps.awaitEnd(game) : game.waitForExit(EndTimeout);
   if (!(run.status == exitedWith(0)) && run.failure.empty()) {
     run.failure = "the game did not end well";
   }

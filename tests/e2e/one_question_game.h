@@ -23,15 +23,17 @@ struct OneQuestionGame {
 };
 
 struct OneQuestionSteps {
+  // Called first: e.g. to start the game from a shell.
+  std::function<void(VtSession&)> started;
   // Called at the question's prompt, the wrong answer typed, just before its
   // Enter is sent: e.g. to wait until the music is silent.
-  std::function<void()> beforeAnswer;
+  std::function<void(VtSession&)> beforeAnswer;
   // Called once the title is drawn and before the count prompt: e.g. to stop
   // and continue the game.
-  std::function<void()> duringOpening;
+  std::function<void(VtSession&)> duringOpening;
   // Waits for the game's end after the last answer; the harness's
   // waitForExit when empty (a game run from a shell ends differently).
-  std::function<ExitStatus()> awaitEnd;
+  std::function<ExitStatus(VtSession&)> awaitEnd;
 };
 
 OneQuestionGame playOneWrongAnswer(VtSession& game, const OneQuestionSteps& steps = {});

@@ -67,6 +67,14 @@ std::size_t RecordingCheck::holes() const {
   return total;
 }
 
+double passageSeconds(const Passage& passage) {
+  double end = 0;
+  for (const ExpectedNote& note : passage.notes) {
+    end = std::max(end, note.startSeconds + note.soundSeconds);
+  }
+  return end;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> quietRuns(const std::vector<float>& signal,
                                                            std::size_t begin, std::size_t end,
                                                            double threshold,

@@ -83,6 +83,9 @@ struct RecordingCheck {
   std::size_t holes() const;
 };
 
+// From the passage's first onset to the end of its last note's sound.
+double passageSeconds(const Passage& passage);
+
 // Runs of at least `minLength` samples with |x| < threshold in [begin, end),
 // as [first, last + 1).
 std::vector<std::pair<std::size_t, std::size_t>> quietRuns(const std::vector<float>& signal,

@@ -13,8 +13,8 @@
 #include "tests/e2e/audio_server.h"
 #include "tests/e2e/busy_load.h"
 #include "tests/e2e/game_passages.h"
-#include "tests/e2e/game_session.h"
 #include "tests/e2e/one_question_game.h"
+#include "tests/e2e/recorded_game.h"
 #include "tests/e2e/recorded_notes.h"
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 // The 16 notes, rests and gaps before the count prompt last 5.23 s; the
 // prompt may come this much off that.
 constexpr double CountPromptToleranceSeconds = 0.15;
-// What the server still held when the game ended reaches the sink by then.
-constexpr std::chrono::milliseconds RecordingTail{500};
 // The notes the one-question game sounds: both parts of the opening, the
 // buzz, the closing tune.
 constexpr std::size_t GameNotes = 78;
@@ -39,27 +37,11 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-struct RecordedGame {
-  OneQuestionGame game;
-  std::vector<float> samples;
-  std::string screen;  // the terminal after the end: any line the game left on stderr
-};
-
-RecordedGame playAndRecord(const AudioServer& server, std::string_view sdlDriver,
-                           const OneQuestionSteps& steps = {}) {
-  RecordedGame run;
+// The game as a player starts it (no fixed clock: one wrong answer is wrong
+// whatever the question).
+RecordedGame playAndRecord(const AudioServer& server, std::string_view sdlDriver) {
   ServerRecording recording(server);
-  SessionOptions options = gameOptions();
-  server.addClientEnvironment(options.environment, sdlDriver);
-  {
-    VtSession game(options);
-    run.game = playOneWrongAnswer(game, steps);
-    run.screen = game.dump();
-  }
-  std::this_thread::sleep_for(RecordingTail);
-  recording.stop();
-  run.samples = recording.samples();
-  return run;
+  return playAndRecord(plainGameOptions(TALVERIN_PATH), server, sdlDriver, recording);
 }
 
 // Every note of the game at its place and pitch, without a hole, except what
@@ -130,9 +112,8 @@ TEST(ServerSound, AlsaRoutedIntoPulseAudioPlaysEveryNote) {
 TEST(ServerSound, HungServerHoldsNothingBack) {
   const SilentSocket hung;
   const PrivateHome home;
-  SessionOptions options = gameOptions();
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
   home.addClientEnvironment(options.environment);
-  options.environment.erase("SDL_AUDIODRIVER");
   options.environment["PULSE_SERVER"] = hung.address();
   VtSession game(options);
   ASSERT_TRUE(game.waitForText(TitleLastRowText, 40s));
@@ -153,9 +134,8 @@ TEST(ServerSound, HungServerHoldsNothingBack) {
 TEST(ServerSound, HungServerLetsCtrlCEndTheGameAtOnce) {
   const SilentSocket hung;
   const PrivateHome home;
-  SessionOptions options = gameOptions();
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
   home.addClientEnvironment(options.environment);
-  options.environment.erase("SDL_AUDIODRIVER");
   options.environment["PULSE_SERVER"] = hung.address();
   VtSession game(options);
   EXPECT_TRUE(game.waitForText(TitleLastRowText, 1s));
@@ -178,51 +158,43 @@ TEST(ServerSound, StoppedAndContinuedInAShellTheMusicGoesOn) {
   constexpr std::string_view ShellPrompt = "shell-ready> ";
   AudioServer server(SoundServer::PulseAudio);
   ServerRecording recording(server);
-  SessionOptions options = gameOptions();
-  server.addClientEnvironment(options.environment, "pulseaudio");
-  options.environment["PS1"] = std::string(ShellPrompt);
+  SessionOptions options = plainGameOptions("bash");
   options.command = {"bash", "--norc", "--noprofile", "-i"};
-  RecordedGame run;
+  options.environment["PS1"] = std::string(ShellPrompt);
   Clock::time_point stoppedAt;
   Clock::time_point continuedAt;
-  {
-    VtSession shell(options);
-    ASSERT_TRUE(shell.waitForText(ShellPrompt));
-    shell.type(std::string(TALVERIN_PATH) + "\r");
-    const auto prompts = [&] {
-      std::size_t n = 0;
-      for (auto at = shell.output().find(ShellPrompt); at != std::string::npos;
-           at = shell.output().find(ShellPrompt, at + 1)) {
-        ++n;
-      }
-      return n;
-    };
-    OneQuestionSteps steps;
-    steps.duringOpening = [&] {
-      shell.pumpFor(IntoTheOpening);
-      stoppedAt = Clock::now();
-      shell.send("\x1a");
-      shell.pumpFor(Stopped);
-      continuedAt = Clock::now();
-      shell.type("fg\r");
-    };
-    steps.awaitEnd = [&] {
-      const std::size_t before = prompts();
-      if (!shell.waitFor([&](const VtSession&) { return prompts() > before; }, 60s,
-                         "the shell's prompt after the game")) {
-        return shell.waitForExit(1ms);
-      }
-      shell.type("echo game-status=$?; exit\r");
-      const bool ended = shell.waitForText("game-status=0");
-      shell.waitForExit();
-      return ended ? exitedWith(0) : exitedWith(1);
-    };
-    run.game = playOneWrongAnswer(shell, steps);
-    run.screen = shell.dump();
-  }
-  std::this_thread::sleep_for(RecordingTail);
-  recording.stop();
-  run.samples = recording.samples();
+  const auto prompts = [&](const VtSession& shell) {
+    std::size_t n = 0;
+    for (auto at = shell.output().find(ShellPrompt); at != std::string::npos;
+         at = shell.output().find(ShellPrompt, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  OneQuestionSteps steps;
+  steps.started = [&](VtSession& shell) {
+    if (shell.waitForText(ShellPrompt)) shell.type(std::string(TALVERIN_PATH) + "\r");
+  };
+  steps.duringOpening = [&](VtSession& shell) {
+    shell.pumpFor(IntoTheOpening);
+    stoppedAt = Clock::now();
+    shell.send("\x1a");
+    shell.pumpFor(Stopped);
+    continuedAt = Clock::now();
+    shell.type("fg\r");
+  };
+  steps.awaitEnd = [&](VtSession& shell) {
+    const std::size_t before = prompts(shell);
+    if (!shell.waitFor([&](const VtSession& s) { return prompts(s) > before; }, 60s,
+                       "the shell's prompt after the game")) {
+      return shell.waitForExit(1ms);
+    }
+    shell.type("echo game-status=$?; exit\r");
+    const bool ended = shell.waitForText("game-status=0");
+    shell.waitForExit();
+    return ended ? exitedWith(0) : exitedWith(1);
+  };
+  const RecordedGame run = playAndRecord(options, server, "pulseaudio", recording, steps);
 
   ASSERT_TRUE(run.game.failure.empty()) << run.game.failure << "\n" << run.screen;
   EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
@@ -234,15 +206,18 @@ TEST(ServerSound, StoppedAndContinuedInAShellTheMusicGoesOn) {
   limits.breaksFromSample = static_cast<double>(recording.samplesArrivedBy(stoppedAt));
   const std::vector<Passage> passages = oneWrongAnswerGame();
   const RecordingCheck check = checkRecording(run.samples, CaptureRateHz, passages, limits);
-  ASSERT_EQ(check.breaks.size(), 1u) << "the music did not stop and go on once";
-  const MusicBreak& stop = check.breaks.front();
-  EXPECT_EQ(stop.passage, "opening");
-  // The shift is the stopped time, give or take what the server had queued
-  // and how long the stream takes to start again.
-  EXPECT_NEAR(stop.shiftSamples / CaptureRateHz, stoppedSeconds, 0.25) << stop;
+  EXPECT_EQ(check.breaks.size(), 1u) << "the music did not stop and go on once";
+  const MusicBreak stop = check.breaks.empty() ? MusicBreak{} : check.breaks.front();
+  if (!check.breaks.empty()) {
+    EXPECT_EQ(stop.passage, "opening");
+    // The shift is the stopped time, give or take what the server had
+    // queued and how long the stream takes to start again.
+    EXPECT_NEAR(stop.shiftSamples / CaptureRateHz, stoppedSeconds, 0.25) << stop;
+  }
   std::size_t failing = 0;
   for (const NoteFinding& note : check.notes) {
-    const bool cutByTheStop = note.passage == stop.passage && note.index + 1 == stop.beforeNote;
+    const bool cutByTheStop =
+        !check.breaks.empty() && note.passage == stop.passage && note.index + 1 == stop.beforeNote;
     NoteFinding judged = note;
     if (cutByTheStop && judged.holes == 1) judged.holes = 0;
     if (notePasses(judged, limits)) continue;
