@@ -160,7 +160,9 @@ void measureStartup(const Settings& settings) {
               << median(gameMs) << " ms (min " << *std::min_element(gameMs.begin(), gameMs.end())
               << ", max " << *std::max_element(gameMs.begin(), gameMs.end())
               << "), stand-in to its first screen " << median(standInMs) << " ms: ratio "
-              << std::setprecision(2) << ratio << std::setprecision(1) << " (goal <= 1.5)\n";
+              << std::setprecision(2) << ratio << std::setprecision(1) << " (goal <= 1.5)"
+              << (median(gameMs) >= milliseconds(StartupTimeout) ? "; the title never came" : "")
+              << "\n";
   }
 }
 
