@@ -8,9 +8,9 @@
 #include "console/ncurses_terminal.h"
 #include "console/posix_signals.h"
 #include "quiz/end_sequence.h"
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 #include "quiz/quiz_flow.h"
-#include "sound/audio_output.h"
+#include "audio/audio_output.h"
 #include "sound/tone_queue.h"
 
 namespace {

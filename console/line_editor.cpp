@@ -1,6 +1,6 @@
 #include "console/line_conversion.h"
 #include "console/text_console.h"
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/error_positions.h"
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 

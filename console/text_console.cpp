@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "console/number_format.h"
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 

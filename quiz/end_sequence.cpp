@@ -1,6 +1,6 @@
 #include "quiz/end_sequence.h"
 
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 constexpr int ReportForeground = 7, ReportBackground = 0;  // light grey on black

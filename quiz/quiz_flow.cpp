@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 #include "quiz/sound_cues.h"
 #include "quiz/title_screen.h"
 

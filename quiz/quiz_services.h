@@ -6,7 +6,7 @@
 #include "quiz/question_bank.h"
 #include "quiz/random_source.h"
 #include "sound/tone_queue.h"
-#include "sound/tune_player.h"
+#include "tune/tune_player.h"
 
 // The run's single instances that the quiz works with, handed in by the
 // entry point (or by a test with an in-memory screen and a hand-driven

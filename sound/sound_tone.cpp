@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "signal_analysis.h"
-#include "sound/audio_output.h"
-#include "sound/sdl_audio_backend.h"
+#include "audio/audio_output.h"
+#include "audio/sdl_audio_backend.h"
 #include "sound/tone_queue.h"
 
 namespace {

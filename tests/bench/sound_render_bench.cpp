@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "sound/sampled_sound_backend.h"
-#include "sound/square_wave.h"
+#include "audio/sampled_sound_backend.h"
+#include "audio/square_wave.h"
 #include "sound/tone_queue.h"
 
 namespace {

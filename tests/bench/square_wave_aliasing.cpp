@@ -10,10 +10,10 @@
 
 #include "quiz/tune_strings.h"
 #include "signal_analysis.h"
-#include "sound/square_wave.h"
+#include "audio/square_wave.h"
 #include "sound/tone_sink.h"
-#include "sound/tune_pitch.h"
-#include "sound/tune_player.h"
+#include "tune/tune_pitch.h"
+#include "tune/tune_player.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console_fixture.h"
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 

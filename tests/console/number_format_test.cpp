@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "console/error_positions.h"
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console_fixture.h"
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "quiz/tune_strings.h"
-#include "sound/tune_player.h"
+#include "tune/tune_player.h"
 #include "tests/e2e/game_session.h"
-#include "tests/sound/signal_analysis.h"
+#include "tests/audio/signal_analysis.h"
 #include "tests/tune/recording_tone_sink.h"
 
 namespace e2e {

@@ -25,14 +25,14 @@
 #include <string_view>
 #include <vector>
 
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 #include "quiz/tune_strings.h"
 #include "sound/tone_event.h"
 #include "sound/tone_sink.h"
-#include "sound/tune_error.h"
-#include "sound/tune_player.h"
-#include "sound/tune_references.h"
-#include "sound/tune_state.h"
+#include "tune/tune_error.h"
+#include "tune/tune_player.h"
+#include "tune/tune_references.h"
+#include "tune/tune_state.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

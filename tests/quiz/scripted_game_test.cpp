@@ -6,7 +6,7 @@
 
 #include "quiz/quiz_flow.h"
 #include "quiz/tune_strings.h"
-#include "sound/tune_player.h"
+#include "tune/tune_player.h"
 #include "tests/quiz/game_fixture.h"
 #include "tests/tune/recording_tone_sink.h"
 

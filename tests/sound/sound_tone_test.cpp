@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "quiz/program_error.h"
-#include "sound/manual_sound_clock.h"
+#include "errors/program_error.h"
+#include "audio/manual_sound_clock.h"
 
 namespace {
 

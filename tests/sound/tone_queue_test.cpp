@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/manual_sound_clock.h"
+#include "audio/manual_sound_clock.h"
 
 namespace {
 

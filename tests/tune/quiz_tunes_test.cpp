@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "quiz/tune_strings.h"
-#include "sound/tune_player.h"
+#include "tune/tune_player.h"
 #include "tests/tune/recording_tone_sink.h"
 
 namespace {

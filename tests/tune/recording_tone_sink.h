@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/tone_sink.h"
-#include "sound/tune_state.h"
+#include "tune/tune_state.h"
 
 // Records what the tune player hands on, in order: every event, and how many events had been
 // queued when each foreground wait was asked for.

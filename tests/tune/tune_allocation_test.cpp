@@ -8,7 +8,7 @@
 #include <string>
 
 #include "quiz/tune_strings.h"
-#include "sound/tune_player.h"
+#include "tune/tune_player.h"
 #include "tests/tune/recording_tone_sink.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sound/tune_player.h"
+#include "tune/tune_player.h"
 #include "tests/tune/recording_tone_sink.h"
 
 namespace {

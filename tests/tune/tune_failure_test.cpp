@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "sound/tune_error.h"
-#include "sound/tune_player.h"
+#include "tune/tune_error.h"
+#include "tune/tune_player.h"
 #include "tests/tune/recording_tone_sink.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quiz/program_error.h"
-#include "sound/tune_player.h"
+#include "errors/program_error.h"
+#include "tune/tune_player.h"
 #include "tests/tune/recording_tone_sink.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quiz/program_error.h"
+#include "errors/program_error.h"
 
 // The program position reported with error 5 for every refusal of the tune player (a bad
 // character, a missing or out-of-range argument, a bad embedded reference). All refusals share it:

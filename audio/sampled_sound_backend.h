@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sound/sample_clock.h"
+#include "audio/sample_clock.h"
+#include "audio/square_wave.h"
 #include "sound/sound_backend.h"
-#include "sound/square_wave.h"
 
 // The speaker and the sound tick as an audio stream makes them, without the audio device: the
 // sound tick is counted on the samples rendered (SampleClock) and the speaker is a SquareWave.
@@ -21,8 +21,11 @@ class SampledSoundBackend : public SoundBackend {
   explicit SampledSoundBackend(std::uint32_t sampleRateHz);
 
   void switchSpeakerOn() override {}  // the wave is silent until a pitch is set
-  void setPeriod(std::uint16_t period) override { wave_.setPeriod(period); }
-  void switchSpeakerOff() override { wave_.setPeriod(0); }
+  void setPeriod(std::uint16_t period) override {
+    period_ = period;
+    wave_.setPeriod(period);
+  }
+  void switchSpeakerOff() override { setPeriod(0); }
   void startSoundTick() override { clock_.start(samplesRendered_); }
   void stopSoundTick() override { clock_.stop(); }
 
@@ -35,16 +38,22 @@ class SampledSoundBackend : public SoundBackend {
  protected:
   // render() for a caller that already holds the driver lock.
   void renderLocked(float* out, std::size_t count);
-  // For a rate only known after the device was opened; only before anything was rendered.
+  // Writes `count` samples of silence and counts them as rendered, running no tick and leaving
+  // the speaker as it is: the stream goes on while something else counts the ticks.
+  void skipLocked(float* out, std::size_t count);
+  // For a rate only known after the device was opened; only while the sample clock is stopped.
+  // The speaker keeps its pitch.
   void changeSampleRate(std::uint32_t sampleRateHz);
 
+  SampleClock& sampleClock() { return clock_; }
   const SampleClock& sampleClock() const { return clock_; }
   bool speakerQuiet() const { return wave_.quiet(); }
-  std::uint64_t samplesRendered() const { return samplesRendered_; }
+  std::int64_t samplesRendered() const { return samplesRendered_; }
 
  private:
-  std::uint32_t rate_;                 // samples per second
-  SquareWave wave_;                    // the speaker
-  SampleClock clock_;                  // the tick, on the stream's samples
-  std::uint64_t samplesRendered_ = 0;  // samples written since the stream began
+  std::uint32_t rate_;                // samples per second
+  SquareWave wave_;                   // the speaker
+  std::uint16_t period_ = 0;          // the pitch last set on the speaker (0: off)
+  SampleClock clock_;                 // the tick, on the stream's samples
+  std::int64_t samplesRendered_ = 0;  // samples written since the stream began
 };

@@ -1,4 +1,4 @@
-#include "sound/manual_sound_clock.h"
+#include "audio/manual_sound_clock.h"
 
 #include <stdexcept>
 #include <thread>

@@ -1,8 +1,8 @@
-#include "sound/tune_references.h"
+#include "tune/tune_references.h"
 
 #include <cmath>
 
-#include "sound/tune_error.h"
+#include "tune/tune_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound/tune_player.h"
+#include "tune/tune_player.h"
 
 #include <array>
 #include <cstddef>
@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "sound/tone_event.h"
-#include "sound/tune_error.h"
-#include "sound/tune_pitch.h"
+#include "tune/tune_error.h"
+#include "tune/tune_pitch.h"
 
 namespace {
 

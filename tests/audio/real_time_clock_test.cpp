@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "sound/real_time_ticker.h"
-#include "sound/silent_sound_clock.h"
+#include "audio/real_time_ticker.h"
+#include "audio/silent_sound_clock.h"
 #include "sound/tone_queue.h"
 
 // These run the tick on real threads: they check what happens and in which order, never how

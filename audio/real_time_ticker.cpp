@@ -1,4 +1,4 @@
-#include "sound/real_time_ticker.h"
+#include "audio/real_time_ticker.h"
 
 #include <utility>
 
@@ -51,7 +51,10 @@ void RealTimeTicker::loop() {
       // Nothing is due: sleep until a whole batch is. With nothing to hear,
       // running a few ticks a little late costs nothing, while a wakeup for
       // each of 582 ticks a second would cost about 1% of a core.
-      wake_.wait_until(hold, origin_ + tickOffset(nextTick_ + TicksPerWakeup - 1));
+      const Clock::time_point asked = origin_ + tickOffset(nextTick_ + TicksPerWakeup - 1);
+      wake_.wait_until(hold, asked);
+      const Clock::duration overslept = Clock::now() - asked;
+      if (running_ && overslept > StoppedOvershoot) origin_ += overslept;
       continue;
     }
     // Counted before the handler runs: it may stop the run, and a start must not be undone.

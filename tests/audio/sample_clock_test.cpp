@@ -1,4 +1,4 @@
-#include "sound/sample_clock.h"
+#include "audio/sample_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sound/real_time_ticker.h"
+#include "audio/real_time_ticker.h"
 #include "sound/sound_backend.h"
 
 // The sound tick in real time with no audio device: every wait and every length is the same as

@@ -14,6 +14,12 @@
 // times. Ticks run in batches of TicksPerWakeup. While stopped the thread sleeps with no
 // timeout: no wakeups at all.
 //
+// A stopped process (Ctrl+Z, SIGSTOP, a debugger) is no reason to hurry: when the thread wakes
+// more than StoppedOvershoot later than it asked, the time beyond what it asked for is taken out
+// of the run (its origin moves on by that much), so the run goes on from where it stood instead
+// of racing through the ticks missed meanwhile. Ticks that are due for any other reason (a run
+// resumed from the past) are still made up at once: they are run without sleeping.
+//
 // `lock` is the driver lock: the thread holds it while it runs ticks and gives it up while it
 // sleeps. start(), resume() and stop() must be called with it held.
 class RealTimeTicker {
@@ -24,6 +30,9 @@ class RealTimeTicker {
   // so a wait for the sound ends at most that late, and the thread wakes some
   // 73 times a second instead of 582.
   static constexpr std::uint64_t TicksPerWakeup = 8;
+  // A sleep that ends this much later than asked means the process was stopped: no thread of a
+  // running program on a loaded machine oversleeps by a tenth of a second.
+  static constexpr std::chrono::milliseconds StoppedOvershoot{100};
 
   RealTimeTicker(std::mutex& lock, std::function<void()> runTick);
   ~RealTimeTicker();

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "signal_analysis.h"
-#include "sound/sampled_sound_backend.h"
-#include "sound/square_wave.h"
+#include "audio/sampled_sound_backend.h"
+#include "audio/square_wave.h"
 #include "sound/tone_queue.h"
-#include "sound/tune_pitch.h"
+#include "tune/tune_pitch.h"
 
 namespace {
 

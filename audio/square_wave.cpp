@@ -1,4 +1,4 @@
-#include "sound/square_wave.h"
+#include "audio/square_wave.h"
 
 #include <cmath>
 #include <vector>

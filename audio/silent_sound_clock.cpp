@@ -1,4 +1,4 @@
-#include "sound/silent_sound_clock.h"
+#include "audio/silent_sound_clock.h"
 
 #include <utility>
 

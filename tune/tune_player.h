@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "sound/tone_sink.h"
-#include "sound/tune_references.h"
-#include "sound/tune_state.h"
+#include "tune/tune_references.h"
+#include "tune/tune_state.h"
 
 // Plays one tune string: reads it from left to right, changing `state` as its commands say and
 // handing every note and rest to `sink` as one ToneEvent the moment it has been read, so the first
