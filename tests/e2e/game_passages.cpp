@@ -3,8 +3,8 @@
 #include <numeric>
 
 #include "quiz/tune_strings.h"
-#include "sound/tune_player.h"
 #include "tests/tune/recording_tone_sink.h"
+#include "tune/tune_player.h"
 
 namespace e2e {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iomanip>
 
-#include "tests/sound/signal_analysis.h"
+#include "tests/audio/signal_analysis.h"
 
 namespace e2e {
 namespace {
