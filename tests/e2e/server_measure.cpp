@@ -12,8 +12,10 @@
 //   server_measure latency [--runs N]
 //       on PulseAudio, from the Enter of a wrong answer at a silent prompt to
 //       the buzz's onset in the recording.
-//   server_measure idle [--seconds S] [--server pulseaudio|pipewire] [--driver D]
-//       CPU of the game and of the whole server at a silent prompt.
+//   server_measure idle [--seconds S] [--settle S] [--server pulseaudio|pipewire] [--driver D]
+//       CPU of the game and of the whole server at a silent prompt, over S
+//       seconds (default 10) from --settle seconds (default 1.5) after the
+//       opening's last note; the server alone first.
 // The game is started as a player starts it: real clock, the default
 // terminal environment.
 #include <algorithm>
@@ -44,15 +46,14 @@ using e2e::Clock;
 constexpr std::string_view StandInReadyText = "STAND-IN READY";
 // A start-up that hangs on its sound server gets this long to show.
 constexpr std::chrono::milliseconds StartupTimeout{40000};
-// After the opening's last note, so that the prompt is truly silent.
-constexpr std::chrono::milliseconds AfterOpening{1500};
 // A recording's tail this long must be silent before a tone from silence.
 constexpr double SilenceBeforeSeconds = 0.5;
 
 struct Settings {
   std::string mode;
   int runs = 5;
-  double seconds = 0;  // the mode's own default when 0
+  double seconds = 0;          // the mode's own default when 0
+  double settleSeconds = 1.5;  // idle: waited after the opening's end before measuring
   bool load = false;
   e2e::SoundServer server = e2e::SoundServer::PulseAudio;
   std::string driver = "pulseaudio";
@@ -61,7 +62,8 @@ struct Settings {
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "server_measure: " << problem
             << "\nusage: server_measure startup|dropouts|latency|idle [--runs N] [--seconds S]"
-               " [--load] [--server pulseaudio|pipewire] [--driver pulseaudio|pipewire|alsa]\n";
+               " [--settle S] [--load] [--server pulseaudio|pipewire] [--driver "
+               "pulseaudio|pipewire|alsa]\n";
   std::exit(2);
 }
 
@@ -79,6 +81,8 @@ Settings parse(int argc, char** argv) {
       settings.runs = std::max(1, std::atoi(value().c_str()));
     } else if (option == "--seconds") {
       settings.seconds = std::atof(value().c_str());
+    } else if (option == "--settle") {
+      settings.settleSeconds = std::atof(value().c_str());
     } else if (option == "--load") {
       settings.load = true;
     } else if (option == "--server") {
@@ -251,7 +255,6 @@ void measureLatency(const Settings& settings) {
   const e2e::AudioServer server(e2e::SoundServer::PulseAudio);
   const double openingSeconds = e2e::passageSeconds(e2e::oneWrongAnswerGame().front());
   std::vector<double> upper;
-  std::vector<double> estimate;
   std::cout << std::fixed << std::setprecision(2);
   for (int run = 1; run <= settings.runs; ++run) {
     e2e::ServerRecording recording(server);
@@ -267,18 +270,13 @@ void measureLatency(const Settings& settings) {
         e2e::firstOnset(game.samples, typedAt, game.samples.size(), 0.05, 0);
     if (!onset) fail("no buzz after the answer");
     const Clock::time_point arrived = recording.arrivalOf(*onset);
-    const std::size_t readEnd = recording.samplesArrivedBy(arrived);
     const double upperMs = milliseconds(arrived - game.game.answeredAt);
-    const double afterOnsetMs = static_cast<double>(readEnd - *onset) * 1000.0 / e2e::CaptureRateHz;
     upper.push_back(upperMs);
-    estimate.push_back(upperMs - afterOnsetMs);
     std::cout << "game " << run << ": Enter to the buzz's onset at most " << upperMs
-              << " ms (its read arrived then), about " << upperMs - afterOnsetMs
-              << " ms counting back the " << afterOnsetMs << " ms after the onset in that read\n";
+              << " ms (when the recorder's read holding the onset arrived)\n";
   }
-  std::cout << "enqueue from silence to heard, PulseAudio: median at most " << median(upper)
-            << " ms, about " << median(estimate) << " ms (goal 15 ms); recorder latency asked "
-            << e2e::ServerRecording::DefaultLatency.count() << " ms\n";
+  std::cout << "enqueue from silence to heard, PulseAudio: at most " << median(upper)
+            << " ms, median of " << upper.size() << " (goal 15 ms)\n";
 }
 
 // ---- idle ------------------------------------------------------------------
@@ -312,9 +310,8 @@ void measureIdle(const Settings& settings) {
   check(game.waitForCursorVisible(true, StartupTimeout));
   const double openingSeconds = e2e::passageSeconds(e2e::oneWrongAnswerGame().front());
   const auto silentFrom =
-      titleAt +
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(openingSeconds)) +
-      AfterOpening;
+      titleAt + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(openingSeconds + settings.settleSeconds));
   if (Clock::now() < silentFrom) {
     game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(silentFrom - Clock::now()));
   }

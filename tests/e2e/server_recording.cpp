@@ -33,7 +33,10 @@ ServerRecording::ServerRecording(const AudioServer& server, std::chrono::millise
   const auto deadline = Clock::now() + FirstSamplesTimeout;
   while (sampleCount() == 0) {
     if (Clock::now() >= deadline || !parec_->running()) {
+      // The destructor does not run for a constructor that throws.
       stop();
+      close(stopPipe_[0]);
+      close(stopPipe_[1]);
       throw std::runtime_error("the recording of the sound server brought no samples");
     }
     std::this_thread::sleep_for(StartPollInterval);
