@@ -324,11 +324,12 @@ void measureIdle(const Settings& settings) {
       std::chrono::duration<double, std::milli>(game.cpuTime() - gameBefore).count();
   const double serverMs = (e2e::cpuSecondsOf(serverProcesses) - serverBefore) * 1000.0;
   std::cout << std::fixed << std::setprecision(3) << serverName(settings.server) << ", SDL driver "
-            << settings.driver << ", at a silent prompt over " << wallMs / 1000.0 << " s: game "
-            << gameMs << " ms CPU = " << 100.0 * gameMs / wallMs << " %, server ("
-            << serverProcesses.size() << " processes) " << serverMs
-            << " ms CPU = " << 100.0 * serverMs / wallMs << " %, together "
-            << 100.0 * (gameMs + serverMs) / wallMs << " % of one core (goal < 0.5 %)"
+            << settings.driver << ", at a silent prompt from " << settings.settleSeconds
+            << " s after the opening, over " << wallMs / 1000.0 << " s: game " << gameMs
+            << " ms CPU = " << 100.0 * gameMs / wallMs << " %, server (" << serverProcesses.size()
+            << " processes) " << serverMs << " ms CPU = " << 100.0 * serverMs / wallMs
+            << " %, together " << 100.0 * (gameMs + serverMs) / wallMs
+            << " % of one core (goal < 0.5 %)"
             << (game.running() ? "" : " (the game ended meanwhile)") << "\n";
   game.press(e2e::Key::CtrlC);
   game.pumpFor(150ms);
