@@ -251,16 +251,27 @@ void waitForSilentPrompt(e2e::VtSession& game, const e2e::ServerRecording& recor
   fail("the prompt did not fall silent");
 }
 
+// How far the capture sink mixes ahead of its own clock, in milliseconds:
+// what a sample mixed now waits before the sink plays it.
+double sinkLatencyMs(const e2e::AudioServer& server) {
+  const std::string sinks = server.pactl({"list", "sinks"});
+  std::smatch match;
+  if (!std::regex_search(sinks, match, std::regex("Latency: ([0-9]+) usec"))) return 0;
+  return std::stod(match[1].str()) / 1000.0;
+}
+
 void measureLatency(const Settings& settings) {
   const e2e::AudioServer server(e2e::SoundServer::PulseAudio);
   const double openingSeconds = e2e::passageSeconds(e2e::oneWrongAnswerGame().front());
-  std::vector<double> upper;
+  std::vector<double> heard;
   std::cout << std::fixed << std::setprecision(2);
   for (int run = 1; run <= settings.runs; ++run) {
     e2e::ServerRecording recording(server);
     e2e::OneQuestionSteps steps;
+    double sinkMs = 0;
     steps.beforeAnswer = [&](e2e::VtSession& game) {
       waitForSilentPrompt(game, recording, openingSeconds, 60s);
+      sinkMs = sinkLatencyMs(server);
     };
     const e2e::RecordedGame game = e2e::playAndRecord(e2e::plainGameOptions(TALVERIN_PATH), server,
                                                       "pulseaudio", recording, steps);
@@ -270,13 +281,14 @@ void measureLatency(const Settings& settings) {
         e2e::firstOnset(game.samples, typedAt, game.samples.size(), 0.05, 0);
     if (!onset) fail("no buzz after the answer");
     const Clock::time_point arrived = recording.arrivalOf(*onset);
-    const double upperMs = milliseconds(arrived - game.game.answeredAt);
-    upper.push_back(upperMs);
-    std::cout << "game " << run << ": Enter to the buzz's onset at most " << upperMs
-              << " ms (when the recorder's read holding the onset arrived)\n";
+    const double mixedMs = milliseconds(arrived - game.game.answeredAt);
+    heard.push_back(mixedMs + sinkMs);
+    std::cout << "game " << run << ": Enter to the buzz mixed at most " << mixedMs
+              << " ms (when the recorder's read holding its onset arrived), heard at most "
+              << mixedMs + sinkMs << " ms (plus the sink's latency then, " << sinkMs << " ms)\n";
   }
-  std::cout << "enqueue from silence to heard, PulseAudio: at most " << median(upper)
-            << " ms, median of " << upper.size() << " (goal 15 ms)\n";
+  std::cout << "enqueue from silence to heard, PulseAudio: at most " << median(heard)
+            << " ms, median of " << heard.size() << " (goal 15 ms)\n";
 }
 
 // ---- idle ------------------------------------------------------------------
