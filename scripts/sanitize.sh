@@ -6,11 +6,11 @@
 #   ThreadSanitizer and run.
 # Any sanitizer report fails the run. Needs no terminal and no sound card.
 #
-# The game's end-to-end tests (the suites of e2e_tests) are left out of the AddressSanitizer run:
-# they start the real binary with libfaketime preloaded, whose first clock call can come from
-# inside the sanitizer's allocator and deadlock there at start-up, depending on the path and
-# environment the binary is started with; and their harness hands the game a fixed environment,
-# so no sanitizer options reach it. The harness's own tests do run.
+# The game's end-to-end tests (the suites of e2e_tests and server_sound_tests) are left out of
+# the AddressSanitizer run: they start the real binary with libfaketime preloaded, whose first
+# clock call can come from inside the sanitizer's allocator and deadlock there at start-up,
+# depending on the path and environment the binary is started with; and their harness hands the
+# game a fixed environment, so no sanitizer options reach it. The harness's own tests do run.
 #
 # Usage: scripts/sanitize.sh
 set -eu
@@ -44,12 +44,14 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_OPTIONS UBSAN_OPTIONS
 
 exclude=""
-if [ -x build-asan/tests/e2e/e2e_tests ]; then
+suites=""
+for binary in build-asan/tests/e2e/e2e_tests build-asan/tests/e2e/server_sound_tests; do
+    [ -x "$binary" ] || continue
     # Suite lines start in column 1 and end in a dot, or in a dot and a parameter comment.
-    suites=$(build-asan/tests/e2e/e2e_tests --gtest_list_tests |
-        sed -n 's/^\([^ ][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' | paste -sd '|' -)
-    [ -n "$suites" ] && exclude="^($suites)\\."
-fi
+    suites="$suites${suites:+|}$("$binary" --gtest_list_tests |
+        sed -n 's/^\([^ ][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' | paste -sd '|' -)"
+done
+[ -n "$suites" ] && exclude="^($suites)\\."
 step "AddressSanitizer + UndefinedBehaviorSanitizer: ctest${exclude:+ (leaving out $exclude)}"
 if [ -n "$exclude" ]; then
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -E "$exclude"

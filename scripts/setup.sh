@@ -8,6 +8,9 @@ googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clan
 # Building the Debian package and checking it and the files it installs.
 PACKAGES="$PACKAGES build-essential dpkg-dev debhelper devscripts lintian git man-db \
 desktop-file-utils appstream"
+# The sound servers players have, which the end-to-end sound tests run privately.
+PACKAGES="$PACKAGES pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
+libasound2-plugins"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,230 @@
+// The real binary on the sound servers players run, each private to the
+// test: PulseAudio, PipeWire through its pulse server and through SDL's own
+// driver, ALSA routed into PulseAudio, a server that never answers, and a
+// game stopped with Ctrl+Z in an interactive shell. What the null sink
+// played is recorded and held note by note against the game's own tunes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/audio_server.h"
+#include "tests/e2e/busy_load.h"
+#include "tests/e2e/game_passages.h"
+#include "tests/e2e/one_question_game.h"
+#include "tests/e2e/recorded_game.h"
+#include "tests/e2e/recorded_notes.h"
+#include "tests/e2e/server_recording.h"
+#include "tests/e2e/silent_socket.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The 16 notes, rests and gaps before the count prompt last 5.23 s; the
+// prompt may come this much off that.
+constexpr double CountPromptToleranceSeconds = 0.15;
+// The notes the one-question game sounds: both parts of the opening, the
+// buzz, the closing tune.
+constexpr std::size_t GameNotes = 78;
+// Failing notes printed one by one; a silent run would print all of them.
+constexpr std::size_t FailuresShown = 12;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// The game as a player starts it (no fixed clock: one wrong answer is wrong
+// whatever the question).
+RecordedGame playAndRecord(const AudioServer& server, std::string_view sdlDriver) {
+  ServerRecording recording(server);
+  return playAndRecord(plainGameOptions(TALVERIN_PATH), server, sdlDriver, recording);
+}
+
+// Every note of the game at its place and pitch, without a hole, except what
+// `limits` allows; returns the check for more.
+RecordingCheck expectEveryNote(const RecordedGame& run, const NoteLimits& limits = {}) {
+  const std::vector<Passage> passages = oneWrongAnswerGame();
+  EXPECT_EQ(soundingNotes(passages), GameNotes);
+  const RecordingCheck check = checkRecording(run.samples, CaptureRateHz, passages, limits);
+  for (std::size_t p = 0; p < passages.size(); ++p) {
+    EXPECT_TRUE(check.passageOnsets[p]) << passages[p].name << " not heard\n" << run.screen;
+  }
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    if (notePasses(note, limits)) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << "notes of " << check.notes.size() << " not as played; " << check.holes()
+                         << " holes\n"
+                         << run.screen;
+  return check;
+}
+
+void expectGameOnTime(const RecordedGame& run) {
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  EXPECT_NEAR(secondsBetween(run.game.titleAt, run.game.promptAt), secondsToCountPrompt(),
+              CountPromptToleranceSeconds);
+}
+
+TEST(ServerSound, PulseAudioPlaysEveryNote) {
+  AudioServer server(SoundServer::PulseAudio);
+  const RecordedGame run = playAndRecord(server, "pulseaudio");
+  expectGameOnTime(run);
+  expectEveryNote(run);
+}
+
+TEST(ServerSound, PulseAudioUnderLoadPlaysEveryNote) {
+  AudioServer server(SoundServer::PulseAudio);
+  const BusyLoad load;
+  const RecordedGame run = playAndRecord(server, "pulseaudio");
+  expectGameOnTime(run);
+  expectEveryNote(run);
+}
+
+TEST(ServerSound, PipeWireThroughItsPulseServerPlaysEveryNote) {
+  AudioServer server(SoundServer::PipeWire);
+  const RecordedGame run = playAndRecord(server, "pulseaudio");
+  expectGameOnTime(run);
+  expectEveryNote(run);
+}
+
+TEST(ServerSound, PipeWireThroughSdlsOwnDriverPlaysEveryNote) {
+  AudioServer server(SoundServer::PipeWire);
+  const RecordedGame run = playAndRecord(server, "pipewire");
+  expectGameOnTime(run);
+  expectEveryNote(run);
+}
+
+TEST(ServerSound, AlsaRoutedIntoPulseAudioPlaysEveryNote) {
+  AudioServer server(SoundServer::PulseAudio);
+  const RecordedGame run = playAndRecord(server, "alsa");
+  expectGameOnTime(run);
+  expectEveryNote(run);
+}
+
+// A server that takes the connection and never answers: the title comes at
+// once and the count prompt on time, silently.
+TEST(ServerSound, HungServerHoldsNothingBack) {
+  const SilentSocket hung;
+  const PrivateHome home;
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  home.addClientEnvironment(options.environment);
+  options.environment["PULSE_SERVER"] = hung.address();
+  VtSession game(options);
+  ASSERT_TRUE(game.waitForText(TitleLastRowText, 40s));
+  EXPECT_LE(secondsBetween(game.startTime(), game.lastOutputTime()), 1.0) << "exec to title";
+  const Clock::time_point titleAt = game.lastOutputTime();
+  ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", 30s));
+  EXPECT_NEAR(secondsBetween(titleAt, game.lastOutputTime()), secondsToCountPrompt(),
+              CountPromptToleranceSeconds);
+  game.press(Key::CtrlC);
+  game.pumpFor(150ms);
+  game.press(Key::CtrlC);
+  EXPECT_EQ(game.waitForExit(3s), exitedWith(0));
+  EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+}
+
+// Ctrl+C pressed twice while the title is up, the device still opening,
+// ends the game at once.
+TEST(ServerSound, HungServerLetsCtrlCEndTheGameAtOnce) {
+  const SilentSocket hung;
+  const PrivateHome home;
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  home.addClientEnvironment(options.environment);
+  options.environment["PULSE_SERVER"] = hung.address();
+  VtSession game(options);
+  EXPECT_TRUE(game.waitForText(TitleLastRowText, 1s));
+  game.pumpFor(200ms);
+  game.press(Key::CtrlC);
+  game.pumpFor(150ms);
+  game.press(Key::CtrlC);
+  EXPECT_EQ(game.waitForExit(3s), exitedWith(0));
+  EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+}
+
+// The game run from an interactive shell, stopped with Ctrl+Z during the
+// opening tune and brought back with fg: the music goes on from where it
+// stood. Every note is still there and at its place, those after the stop
+// later by the time the game was stopped, none lost and none played twice;
+// only the note the stop cut may have the one hole.
+TEST(ServerSound, StoppedAndContinuedInAShellTheMusicGoesOn) {
+  constexpr auto IntoTheOpening = 2s;
+  constexpr auto Stopped = 1500ms;
+  constexpr std::string_view ShellPrompt = "shell-ready> ";
+  AudioServer server(SoundServer::PulseAudio);
+  ServerRecording recording(server);
+  SessionOptions options = plainGameOptions("bash");
+  options.command = {"bash", "--norc", "--noprofile", "-i"};
+  options.environment["PS1"] = std::string(ShellPrompt);
+  Clock::time_point stoppedAt;
+  Clock::time_point continuedAt;
+  const auto prompts = [&](const VtSession& shell) {
+    std::size_t n = 0;
+    for (auto at = shell.output().find(ShellPrompt); at != std::string::npos;
+         at = shell.output().find(ShellPrompt, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  OneQuestionSteps steps;
+  steps.started = [&](VtSession& shell) {
+    if (shell.waitForText(ShellPrompt)) shell.type(std::string(TALVERIN_PATH) + "\r");
+  };
+  steps.duringOpening = [&](VtSession& shell) {
+    shell.pumpFor(IntoTheOpening);
+    stoppedAt = Clock::now();
+    shell.send("\x1a");
+    shell.pumpFor(Stopped);
+    continuedAt = Clock::now();
+    shell.type("fg\r");
+  };
+  steps.awaitEnd = [&](VtSession& shell) {
+    const std::size_t before = prompts(shell);
+    if (!shell.waitFor([&](const VtSession& s) { return prompts(s) > before; }, 60s,
+                       "the shell's prompt after the game")) {
+      return shell.waitForExit(1ms);
+    }
+    shell.type("echo game-status=$?; exit\r");
+    const bool ended = shell.waitForText("game-status=0");
+    shell.waitForExit();
+    return ended ? exitedWith(0) : exitedWith(1);
+  };
+  const RecordedGame run = playAndRecord(options, server, "pulseaudio", recording, steps);
+
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure << "\n" << run.screen;
+  EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  const double stoppedSeconds = secondsBetween(stoppedAt, continuedAt);
+  NoteLimits limits;
+  limits.allowedBreaks = 1;
+  limits.longestBreakSeconds = stoppedSeconds + 1.0;
+  // The stop cannot show before the moment Ctrl+Z was sent.
+  limits.breaksFromSample = static_cast<double>(recording.samplesArrivedBy(stoppedAt));
+  const std::vector<Passage> passages = oneWrongAnswerGame();
+  const RecordingCheck check = checkRecording(run.samples, CaptureRateHz, passages, limits);
+  EXPECT_EQ(check.breaks.size(), 1u) << "the music did not stop and go on once";
+  const MusicBreak stop = check.breaks.empty() ? MusicBreak{} : check.breaks.front();
+  if (!check.breaks.empty()) {
+    EXPECT_EQ(stop.passage, "opening");
+    // The shift is the stopped time, give or take what the server had
+    // queued and how long the stream takes to start again.
+    EXPECT_NEAR(stop.shiftSamples / CaptureRateHz, stoppedSeconds, 0.25) << stop;
+  }
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    const bool cutByTheStop =
+        !check.breaks.empty() && note.passage == stop.passage && note.index + 1 == stop.beforeNote;
+    NoteFinding judged = note;
+    if (cutByTheStop && judged.holes == 1) judged.holes = 0;
+    if (notePasses(judged, limits)) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << run.screen;
+}
+
+}  // namespace
+}  // namespace e2e
