@@ -68,16 +68,22 @@ double millisecondsUntilEnded(pid_t pid, Clock::time_point start) {
   return millisecondsSince(start);
 }
 
+// A real interactive shell with job control, in which the test starts the
+// game as a player would; its prompt is "$ ".
+SessionOptions interactiveShell() {
+  SessionOptions options = gameOptions();
+  options.command = {"bash", "--norc", "--noprofile", "-i"};
+  options.environment["PS1"] = "$ ";
+  options.environment["HISTFILE"] = "/dev/null";
+  return options;
+}
+
 // A line typed while the closing tune plays out is for the game, not for the
 // shell it returns to: an interactive shell must not run it.
 TEST(GameExits, KeysTypedWhileTheLastTuneEndsNeverReachTheShell) {
   const std::string leaked = "/tmp/talverin-leaked-" + std::to_string(getpid());
   unlink(leaked.c_str());
-  SessionOptions options = gameOptions();
-  options.command = {"bash", "--norc", "--noprofile", "-i"};
-  options.environment["PS1"] = "$ ";
-  options.environment["HISTFILE"] = "/dev/null";
-  VtSession shell(options);
+  VtSession shell(interactiveShell());
   ASSERT_TRUE(shell.waitForText("$ "));
   shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
   ASSERT_NO_FATAL_FAILURE(playOneQuestion(shell));
@@ -98,11 +104,7 @@ TEST(GameExits, KeysTypedWhileTheLastTuneEndsNeverReachTheShell) {
 // Ctrl+Z under a shell with job control: the shell gets its screen and
 // modes while the game is stopped, and fg brings the game back as it was.
 TEST(GameExits, CtrlZHandsTheTerminalToTheShellUntilFg) {
-  SessionOptions options = gameOptions();
-  options.command = {"bash", "--norc", "--noprofile", "-i"};
-  options.environment["PS1"] = "$ ";
-  options.environment["HISTFILE"] = "/dev/null";
-  VtSession shell(options);
+  VtSession shell(interactiveShell());
   ASSERT_TRUE(shell.waitForText("$ "));
   shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
   ASSERT_TRUE(waitForCountPrompt(shell));

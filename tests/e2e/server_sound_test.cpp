@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,41 +73,41 @@ void expectGameOnTime(const RecordedGame& run) {
               CountPromptToleranceSeconds);
 }
 
-TEST(ServerSound, PulseAudioPlaysEveryNote) {
-  AudioServer server(SoundServer::PulseAudio);
-  const RecordedGame run = playAndRecord(server, "pulseaudio");
+// One route from the game to a server's null sink: the server, the driver
+// SDL is told to use, and whether every core is kept busy meanwhile.
+struct SoundRoute {
+  const char* name;
+  SoundServer server;
+  const char* sdlDriver;
+  bool underLoad;
+};
+
+// Names the route in test listings, in place of its bytes.
+void PrintTo(const SoundRoute& route, std::ostream* out) { *out << route.name; }
+
+class ServerRoute : public ::testing::TestWithParam<SoundRoute> {};
+
+TEST_P(ServerRoute, PlaysEveryNote) {
+  const SoundRoute& route = GetParam();
+  AudioServer server(route.server);
+  std::optional<BusyLoad> load;
+  if (route.underLoad) load.emplace();
+  const RecordedGame run = playAndRecord(server, route.sdlDriver);
   expectGameOnTime(run);
   expectEveryNote(run);
 }
 
-TEST(ServerSound, PulseAudioUnderLoadPlaysEveryNote) {
-  AudioServer server(SoundServer::PulseAudio);
-  const BusyLoad load;
-  const RecordedGame run = playAndRecord(server, "pulseaudio");
-  expectGameOnTime(run);
-  expectEveryNote(run);
-}
-
-TEST(ServerSound, PipeWireThroughItsPulseServerPlaysEveryNote) {
-  AudioServer server(SoundServer::PipeWire);
-  const RecordedGame run = playAndRecord(server, "pulseaudio");
-  expectGameOnTime(run);
-  expectEveryNote(run);
-}
-
-TEST(ServerSound, PipeWireThroughSdlsOwnDriverPlaysEveryNote) {
-  AudioServer server(SoundServer::PipeWire);
-  const RecordedGame run = playAndRecord(server, "pipewire");
-  expectGameOnTime(run);
-  expectEveryNote(run);
-}
-
-TEST(ServerSound, AlsaRoutedIntoPulseAudioPlaysEveryNote) {
-  AudioServer server(SoundServer::PulseAudio);
-  const RecordedGame run = playAndRecord(server, "alsa");
-  expectGameOnTime(run);
-  expectEveryNote(run);
-}
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, ServerRoute,
+    ::testing::Values(
+        SoundRoute{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false},
+        SoundRoute{"PulseAudioUnderLoad", SoundServer::PulseAudio, "pulseaudio", true},
+        SoundRoute{"PipeWireThroughItsPulseServer", SoundServer::PipeWire, "pulseaudio", false},
+        SoundRoute{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
+        SoundRoute{"AlsaRoutedIntoPulseAudio", SoundServer::PulseAudio, "alsa", false}),
+    [](const ::testing::TestParamInfo<SoundRoute>& route) {
+      return std::string(route.param.name);
+    });
 
 // A server that takes the connection and never answers: the title comes at
 // once and the count prompt on time, silently.
