@@ -124,9 +124,7 @@ TEST(GameExits, CtrlZHandsTheTerminalToTheShellUntilFg) {
   EXPECT_TRUE(shell.altScreenActive());
   shell.type("1\r");
   ASSERT_TRUE(shell.waitForText("Question # 1"));
-  shell.press(Key::CtrlC);
-  shell.pumpFor(150ms);
-  shell.press(Key::CtrlC);
+  pressCtrlCTwice(shell);
   ASSERT_TRUE(shell.waitForText("game status 0"));
   shell.type("exit\r");
   EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
@@ -237,9 +235,7 @@ TEST(GameExits, ACrashShowsWhatLibrariesSaidAndANormalEndDoesNot) {
       game.sendSignal(SIGSEGV);
       EXPECT_EQ(game.waitForExit(5s), killedBy(SIGSEGV));
     } else {
-      game.press(Key::CtrlC);
-      game.pumpFor(150ms);
-      game.press(Key::CtrlC);
+      pressCtrlCTwice(game);
       EXPECT_EQ(game.waitForExit(5s), exitedWith(0));
     }
     expectTerminalBack(game);
@@ -353,9 +349,7 @@ TEST(GameExits, NoColorKeepsTheTerminalsOwnColours) {
       EXPECT_TRUE(game.cell(row, 1).bold);
     }
   }
-  game.press(Key::CtrlC);
-  game.pumpFor(150ms);
-  game.press(Key::CtrlC);
+  pressCtrlCTwice(game);
   EXPECT_EQ(game.waitForExit(5s), exitedWith(0));
 }
 

@@ -59,9 +59,7 @@ TEST(GameFaults, CtrlCTwiceAtAnyMomentEndsAtOnceWithTheTerminalBack) {
       game.type("n\r");
     }
     game.pumpFor(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
-    game.press(Key::CtrlC);
-    game.pumpFor(150ms);
-    game.press(Key::CtrlC);
+    pressCtrlCTwice(game);
     expectTerminalGivenBack(game, game.waitForExit(5s));
   }
 }
@@ -121,9 +119,7 @@ TEST(GameFaults, RepeatedResizesLeaveTheScreenAsTheModelHasIt) {
   EXPECT_EQ(pcColours(game, 1, 1), (std::pair<int, int>{15, 3}));
   game.type("1\r");
   ASSERT_TRUE(game.waitForText("Question # 1"));
-  game.press(Key::CtrlC);
-  game.pumpFor(150ms);
-  game.press(Key::CtrlC);
+  pressCtrlCTwice(game);
   expectTerminalGivenBack(game, game.waitForExit(5s));
 }
 
@@ -156,14 +152,8 @@ TEST(GameFaults, FailingOrVanishingSoundDeviceKeepsTheTiming) {
     const auto started = std::chrono::steady_clock::now();
     VtSession game(options);
     ASSERT_TRUE(waitForCountPrompt(game));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // Bounds only: the prompt comes once about 5.2 s of the opening have played.
-    EXPECT_GT(seconds, 4.0);
-    EXPECT_LT(seconds, 9.0);
-    game.press(Key::CtrlC);
-    game.pumpFor(150ms);
-    game.press(Key::CtrlC);
+    expectCountPromptAfterOpening(started);
+    pressCtrlCTwice(game);
     expectTerminalGivenBack(game, game.waitForExit(5s));
     if (reader > 0) {
       int status = 0;

@@ -62,14 +62,8 @@ void playUntilTheCountPrompt(const OptionCase& c) {
   ASSERT_TRUE(game.waitFor([](const VtSession& s) {
     return s.cursor().visible && s.rowTrimmed(24) + " " == std::string(CountPrompt);
   }));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  // Bounds only: the prompt comes once about 5.2 s of the opening have played.
-  EXPECT_GT(seconds, 4.0);
-  EXPECT_LT(seconds, 9.0);
-  game.press(Key::CtrlC);
-  game.pumpFor(150ms);
-  game.press(Key::CtrlC);
+  expectCountPromptAfterOpening(started);
+  pressCtrlCTwice(game);
   EXPECT_EQ(game.waitForExit(5s), exitedWith(c.exitCode));
   EXPECT_EQ(fileExists(audioFile), c.soundDevice);
   unlink(audioFile.c_str());

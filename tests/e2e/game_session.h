@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,15 @@ inline SessionOptions gameOptions() {
   useFixedTime(options.environment, NoonTime);
   useSilentAudio(options.environment);
   return options;
+}
+
+// The count prompt comes once about 5.2 s of the opening tune have played;
+// checked with bounds only, from `started`, just before the session began.
+inline void expectCountPromptAfterOpening(std::chrono::steady_clock::time_point started) {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GT(seconds, 4.0);
+  EXPECT_LT(seconds, 9.0);
 }
 
 // Replays the game's random sequence to know which record it asks next.

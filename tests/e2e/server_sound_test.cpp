@@ -109,24 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(route.param.name);
     });
 
+// The game pointed at a server that takes the connection and never answers.
+SessionOptions hungServerGame(const SilentSocket& hung, const PrivateHome& home) {
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  home.addClientEnvironment(options.environment);
+  options.environment["PULSE_SERVER"] = hung.address();
+  return options;
+}
+
 // A server that takes the connection and never answers: the title comes at
 // once and the count prompt on time, silently.
 TEST(ServerSound, HungServerHoldsNothingBack) {
   const SilentSocket hung;
   const PrivateHome home;
-  SessionOptions options = plainGameOptions(TALVERIN_PATH);
-  home.addClientEnvironment(options.environment);
-  options.environment["PULSE_SERVER"] = hung.address();
-  VtSession game(options);
+  VtSession game(hungServerGame(hung, home));
   ASSERT_TRUE(game.waitForText(TitleLastRowText, 40s));
   EXPECT_LE(secondsBetween(game.startTime(), game.lastOutputTime()), 1.0) << "exec to title";
   const Clock::time_point titleAt = game.lastOutputTime();
   ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", 30s));
   EXPECT_NEAR(secondsBetween(titleAt, game.lastOutputTime()), secondsToCountPrompt(),
               CountPromptToleranceSeconds);
-  game.press(Key::CtrlC);
-  game.pumpFor(150ms);
-  game.press(Key::CtrlC);
+  pressCtrlCTwice(game);
   EXPECT_EQ(game.waitForExit(3s), exitedWith(0));
   EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
 }
@@ -136,15 +139,10 @@ TEST(ServerSound, HungServerHoldsNothingBack) {
 TEST(ServerSound, HungServerLetsCtrlCEndTheGameAtOnce) {
   const SilentSocket hung;
   const PrivateHome home;
-  SessionOptions options = plainGameOptions(TALVERIN_PATH);
-  home.addClientEnvironment(options.environment);
-  options.environment["PULSE_SERVER"] = hung.address();
-  VtSession game(options);
+  VtSession game(hungServerGame(hung, home));
   EXPECT_TRUE(game.waitForText(TitleLastRowText, 1s));
   game.pumpFor(200ms);
-  game.press(Key::CtrlC);
-  game.pumpFor(150ms);
-  game.press(Key::CtrlC);
+  pressCtrlCTwice(game);
   EXPECT_EQ(game.waitForExit(3s), exitedWith(0));
   EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
 }

@@ -247,4 +247,12 @@ class VtSession {
   ::testing::AssertionResult failure(std::string_view what, Clock::time_point started) const;
 };
 
+// Ctrl+C twice, as a player who wants out at once: the first asks the game to
+// end, the second, a moment later, stops the music that would play out.
+inline void pressCtrlCTwice(VtSession& session) {
+  session.press(Key::CtrlC);
+  session.pumpFor(std::chrono::milliseconds(150));
+  session.press(Key::CtrlC);
+}
+
 }  // namespace e2e
