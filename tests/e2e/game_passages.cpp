@@ -1,6 +1,7 @@
 #include "tests/e2e/game_passages.h"
 
 #include <numeric>
+#include <utility>
 
 #include "quiz/tune_strings.h"
 #include "tests/tune/recording_tone_sink.h"
@@ -36,25 +37,27 @@ Passage passageOf(std::string name, const std::vector<ToneEvent>& events) {
 
 }  // namespace
 
-std::vector<Passage> oneWrongAnswerGame() {
+GameTunes gameTunes() {
   TuneState settings;
   RecordingToneSink opening;
   playTune(settings, opening, OpeningTuneFirstPart);
   playTune(settings, opening, OpeningTuneSecondPart);
   RecordingToneSink closing;
   playTune(settings, closing, ClosingTune);
-  return {passageOf("opening", opening.events), passageOf("buzz", {Buzz}),
-          passageOf("closing", closing.events)};
+  return {std::move(opening.events), std::move(closing.events)};
+}
+
+std::vector<Passage> oneWrongAnswerGame() {
+  const GameTunes tunes = gameTunes();
+  return {passageOf("opening", tunes.opening), passageOf("buzz", {Buzz}),
+          passageOf("closing", tunes.closing)};
 }
 
 double secondsToCountPrompt() {
-  TuneState settings;
-  RecordingToneSink opening;
-  playTune(settings, opening, OpeningTuneFirstPart);
-  playTune(settings, opening, OpeningTuneSecondPart);
+  const std::vector<ToneEvent> opening = gameTunes().opening;
   std::uint64_t ticks = 0;
   for (std::size_t i = 0; i < NotesBeforeCountPrompt; ++i) {
-    ticks += opening.events[i].soundTicks + opening.events[i].gapTicks;
+    ticks += opening[i].soundTicks + opening[i].gapTicks;
   }
   return static_cast<double>(ticks) * SecondsPerSoundTick;
 }

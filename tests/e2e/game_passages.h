@@ -4,9 +4,18 @@
 
 #include <vector>
 
+#include "sound/tone_event.h"
 #include "tests/e2e/recorded_notes.h"
 
 namespace e2e {
+
+// The events of the game's opening tune (both parts) and closing tune, with
+// the tune settings in force when the game plays them.
+struct GameTunes {
+  std::vector<ToneEvent> opening;
+  std::vector<ToneEvent> closing;
+};
+GameTunes gameTunes();
 
 // A game of one question answered wrongly: the opening tune (both parts,
 // one passage), the buzz, the closing tune.

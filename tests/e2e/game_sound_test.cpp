@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "quiz/tune_strings.h"
 #include "tests/audio/signal_analysis.h"
+#include "tests/e2e/game_passages.h"
 #include "tests/e2e/game_session.h"
-#include "tests/tune/recording_tone_sink.h"
-#include "tune/tune_player.h"
 
 namespace e2e {
 namespace {
@@ -64,12 +62,9 @@ TEST(GameSound, CapturedStreamHoldsOpeningBuzzAndClosing) {
   SessionOptions options = gameOptions();
   useAudioFile(options.environment, path);
 
-  RecordingToneSink opening;
-  TuneState settings;
-  playTune(settings, opening, OpeningTuneFirstPart);
-  playTune(settings, opening, OpeningTuneSecondPart);
-  RecordingToneSink closing;
-  playTune(settings, closing, ClosingTune);
+  const GameTunes tunes = gameTunes();
+  const std::vector<ToneEvent>& opening = tunes.opening;
+  const std::vector<ToneEvent>& closing = tunes.closing;
 
   std::size_t samplesAtPrompt = 0;
   {
@@ -97,7 +92,7 @@ TEST(GameSound, CapturedStreamHoldsOpeningBuzzAndClosing) {
   const double margin = 200;  // samples kept clear of note boundaries
   std::uint64_t ticks = 0;
   for (std::size_t i = 0; i < 5; ++i) {
-    const ToneEvent& e = opening.events[i];
+    const ToneEvent& e = opening[i];
     const double from = t0 + ticksToSamples(ticks) + margin;
     const double to = t0 + ticksToSamples(ticks + e.soundTicks) - margin;
     EXPECT_NEAR(frequencyBetween(stream, from, to), 1193182.0 / e.period,
@@ -108,24 +103,23 @@ TEST(GameSound, CapturedStreamHoldsOpeningBuzzAndClosing) {
 
   // The count prompt came once the 16th note had ended; the buffer being
   // rendered then reaches the file a little later.
-  const double promptAt = t0 + ticksToSamples(ticksOf(opening.events, 16));
+  const double promptAt = t0 + ticksToSamples(ticksOf(opening, 16));
   EXPECT_GE(static_cast<double>(samplesAtPrompt), promptAt - 4 * 256);
   EXPECT_LE(static_cast<double>(samplesAtPrompt), promptAt + 0.1 * RateHz);
 
   // The buzz starts where the opening ends and lasts 640 ticks.
-  const double buzzFrom = t0 + ticksToSamples(ticksOf(opening.events, opening.events.size()));
+  const double buzzFrom = t0 + ticksToSamples(ticksOf(opening, opening.size()));
   const double buzzTo = buzzFrom + ticksToSamples(640);
   EXPECT_NEAR(buzzTo - buzzFrom, 1.0985 * RateHz, 0.001 * RateHz);
   EXPECT_EQ(stream[static_cast<std::size_t>(buzzFrom - margin)], 0.0f) << "the opening's last gap";
   EXPECT_NEAR(frequencyBetween(stream, buzzFrom + margin, buzzTo - margin), 200.03, 0.05);
   EXPECT_NEAR(frequencyBetween(stream, buzzTo + margin,
-                               buzzTo + ticksToSamples(closing.events[0].soundTicks) - margin),
-              1193182.0 / closing.events[0].period, 0.25);
+                               buzzTo + ticksToSamples(closing[0].soundTicks) - margin),
+              1193182.0 / closing[0].period, 0.25);
 
   // The closing tune is there to its last note.
   const double lastSoundEnd =
-      buzzTo + ticksToSamples(ticksOf(closing.events, closing.events.size()) -
-                              closing.events.back().gapTicks);
+      buzzTo + ticksToSamples(ticksOf(closing, closing.size()) - closing.back().gapTicks);
   ASSERT_GT(static_cast<double>(stream.size()), lastSoundEnd);
   EXPECT_NE(stream[static_cast<std::size_t>(lastSoundEnd - margin)], 0.0f);
   std::size_t lastSound = stream.size() - 1;
