@@ -20,7 +20,7 @@ constexpr std::size_t CopyChunkBytes = 4096;
 // The capture's descriptors, for the crash path; the one capture of the run.
 volatile int crashSavedError = -1;
 volatile int crashCapture = -1;
-std::array<struct sigaction, CrashSignals.size()> formerHandlers{};
+CrashHandlers formerHandlers;  // put back when the capture ends
 
 // Async-signal-safe: what was captured, to the real standard error.
 void copyCaptureToError() {
@@ -68,13 +68,7 @@ StrayOutputCapture::StrayOutputCapture() {
   }
   crashSavedError = savedError_;
   crashCapture = capture_;
-  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
-    struct sigaction action {};
-    action.sa_handler = reportCapturedOnCrash;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    sigaction(CrashSignals[i], &action, &formerHandlers[i]);
-  }
+  installCrashHandlers(formerHandlers, reportCapturedOnCrash);
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_set_death_callback(reportCapturedOnSanitizerDeath);
 #endif
@@ -88,9 +82,7 @@ std::string StrayOutputCapture::release() {
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_set_death_callback(nullptr);
 #endif
-  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
-    sigaction(CrashSignals[i], &formerHandlers[i], nullptr);
-  }
+  restoreCrashHandlers(formerHandlers);
   crashCapture = -1;
   crashSavedError = -1;
   dup2(savedError_, STDERR_FILENO);

@@ -38,7 +38,7 @@ struct HandOver {
 HandOver handOver;  // the one instance the signal handlers read
 
 // The handlers that were there before ours; the crash goes on to them.
-std::array<struct sigaction, CrashSignals.size()> formerHandlers{};
+CrashHandlers formerHandlers;
 
 long millisecondsSince(const timespec& start) {
   timespec now{};
@@ -83,9 +83,7 @@ extern "C" void giveBackOnCrash(int signal) {
   const int savedErrno = errno;
   if (handOver.active != 0) giveTerminalBackUrgently();
   handOver.active = 0;
-  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
-    if (CrashSignals[i] == signal) sigaction(signal, &formerHandlers[i], nullptr);
-  }
+  restoreCrashHandlers(formerHandlers, signal);
   errno = savedErrno;
   // A fault comes again as the handler returns, an abort is raised again:
   // either way the former handler, or the default action, takes it now.
@@ -108,21 +106,13 @@ void beginHandOver(std::string_view leave, std::string_view enter, const termios
     handOver.descriptor = open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
   handOver.active = 1;
-  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
-    struct sigaction action {};
-    action.sa_handler = giveBackOnCrash;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    sigaction(CrashSignals[i], &action, &formerHandlers[i]);
-  }
+  installCrashHandlers(formerHandlers, giveBackOnCrash);
 }
 
 void endHandOver() {
   if (handOver.active == 0) return;
   handOver.active = 0;
-  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
-    sigaction(CrashSignals[i], &formerHandlers[i], nullptr);
-  }
+  restoreCrashHandlers(formerHandlers);
   // The descriptor stays open: a signal path may be using it this moment.
 }
 

@@ -4,12 +4,38 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 #include <string_view>
 
 // The faults a thread causes itself, and aborts: they cannot wait for the
 // signal watcher, so a handler on the thread that met them gives the
 // terminal back, then lets the former handler or the default action have it.
 inline constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// One layer's handler for every crash signal, and the handlers it found
+// there, which the crash goes on to and which are put back when it is done.
+struct CrashHandlers {
+  std::array<struct sigaction, CrashSignals.size()> former{};
+};
+// Installs `handler` once per crash (SA_RESETHAND), keeping the former ones.
+inline void installCrashHandlers(CrashHandlers& handlers, void (*handler)(int)) {
+  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    sigaction(CrashSignals[i], &action, &handlers.former[i]);
+  }
+}
+// Puts the former handler of `signal` back, or of every crash signal when
+// `signal` is 0. Async-signal-safe.
+inline void restoreCrashHandlers(const CrashHandlers& handlers, int signal = 0) {
+  for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
+    if (signal == 0 || CrashSignals[i] == signal) {
+      sigaction(CrashSignals[i], &handlers.former[i], nullptr);
+    }
+  }
+}
 
 // Giving the terminal back to the shell, and taking it again, on the paths
 // that cannot wait for the game's thread: a crash (from a signal handler), a
