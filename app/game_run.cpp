@@ -4,14 +4,15 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
+#include "app/run_clock.h"
 #include "audio/audio_output.h"
 #include "console/ncurses_terminal.h"
 #include "console/posix_signals.h"
 #include "errors/program_error.h"
 #include "quiz/end_sequence.h"
 #include "quiz/quiz_flow.h"
+#include "sound/game_clock.h"
 #include "sound/tone_queue.h"
 
 namespace {
@@ -19,47 +20,47 @@ namespace {
 // The short wait between the rating and the closing tune.
 constexpr auto ClosingPause = std::chrono::milliseconds(300);
 
-// What the signal watcher does with the run's sound and screen, for as long
-// as they exist: removed before they go.
-struct RunHooks {
-  RunHooks(SignalWatcher& watcher, ToneQueue& tones, NcursesTerminal& terminal) : signals(watcher) {
-    // A player who presses Ctrl+C a second time wants out at once, without
-    // waiting for the queued sound.
-    signals.onRepeatedRequest([&tones] { tones.abort(); });
-    // The first one, with music still to play out, says so at once.
-    signals.onFirstRequest([&tones, &terminal] {
-      if (musicStillQueued(tones)) terminal.showClosingLine(EndingAfterMusicLine);
-    });
-    // A fatal signal: nobody is left to play for.
-    signals.beforeDying([&tones] { tones.abort(); });
-  }
-  ~RunHooks() {
-    signals.onRepeatedRequest(nullptr);
-    signals.onFirstRequest(nullptr);
-    signals.beforeDying(nullptr);
-  }
-  RunHooks(const RunHooks&) = delete;
-  RunHooks& operator=(const RunHooks&) = delete;
-  SignalWatcher& signals;
-};
+extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
+  static_cast<GameClock*>(clock)->continuedAt(monotonicNs);
+}
 
 }  // namespace
 
 int runGame(StrayOutputCapture& strayOutput, bool silent) {
-  SignalWatcher signals;  // before any other thread, so that all inherit its mask
-  // Silent: the audio library is never loaded and no device is opened.
-  const std::unique_ptr<SoundBackend> audio = silent ? openSilentBackend() : openAudioBackend();
-  ToneQueue tones(*audio);
-  tones.halt();
+  RunSignals signals;
+  GameClock clock;
+  signals.onContinue(&noteContinue, &clock);
   NcursesTerminal terminal(signals);
-  RunHooks hooks(signals, tones, terminal);
+  RunClock soundClock(clock, terminal);
+  ToneQueue tones(soundClock);
+  // Silent: the audio library is never loaded and no device is opened.
+  const std::unique_ptr<ToneOutput> output =
+      silent ? std::make_unique<NoToneOutput>() : openAudioOutput(tones.schedule(), clock);
+  tones.connect(output.get());
+  tones.halt();
+  bool ending = false;
+  terminal.setHooks({
+      .onBreak =
+          [&](int requests) {
+            // A player who presses Ctrl+C again, or once the run is ending, wants out at once,
+            // without waiting for the queued sound; the first one says so while music is left.
+            if (ending || requests >= 2) {
+              tones.abort();
+            } else if (tones.busy()) {
+              terminal.showClosingLine(EndingAfterMusicLine);
+            }
+          },
+      .stopping = [&clock](std::int64_t at) { clock.freeze(at); },
+      .resumed = [&clock](std::int64_t at) { clock.thaw(at); },
+  });
   TextConsole console(terminal);
   RandomSource random;
   AskedMarks marks;
   TuneState tunes;
-  QuizServices services{console, random, marks, tunes, tones, localSecondsSinceMidnight(), [] {
-                          std::this_thread::sleep_for(ClosingPause);
-                        }};
+  QuizServices services{
+      console, random, marks, tunes, tones, localSecondsSinceMidnight(), [&soundClock] {
+        soundClock.pause(ClosingPause);
+      }};
   try {
     runQuiz(services);
   } catch (const ProgramError& error) {
@@ -70,15 +71,17 @@ int runGame(StrayOutputCapture& strayOutput, bool silent) {
     terminal.restore();
     dieOfSignal(SIGHUP);
   } catch (const BreakRequest&) {
-    // The player pressed the break keys. Music queued after the watcher
-    // looked (a reward tune on its way) is said here.
-    if (musicStillQueued(tones)) terminal.showClosingLine(EndingAfterMusicLine);
   }
-  // While the last sound plays out, the first Ctrl+C already cuts it short.
-  signals.treatRequestsAsRepeated();
+  ending = true;
+  if (!output->audible()) {
+    // Nobody hears the music: the run ends without waiting for it.
+    tones.abort();
+  } else if (tones.busy()) {
+    terminal.showClosingLine(EndingAfterMusicLine);
+  }
   endProgram(tones, [&terminal] { terminal.restore(); });
   strayOutput.release();
-  if (const std::string note = audio->statusMessage(); !note.empty()) {
+  if (const std::string note = output->statusMessage(); !note.empty()) {
     std::fprintf(stderr, "talverin: %s\n", note.c_str());
   }
   return 0;

@@ -50,7 +50,7 @@ extern "C" void reportCapturedOnCrash(int signal) {
 // A sanitizer report ends the run without a signal: the terminal back, then
 // the report (which went to the capture) where it can be read.
 extern "C" void reportCapturedOnSanitizerDeath() {
-  if (handOverActive()) giveTerminalBackUrgently();
+  if (handOverActive()) giveTerminalBack(300);
   copyCaptureToError();
 }
 #endif

@@ -1,9 +1,8 @@
 #include <memory>
 
 #include "audio/audio_output.h"
-#include "audio/sdl_audio_backend.h"
-#include "audio/silent_sound_clock.h"
+#include "audio/sdl_audio_device.h"
 
-std::unique_ptr<SoundBackend> openAudioBackend() { return std::make_unique<SdlAudioBackend>(); }
-
-std::unique_ptr<SoundBackend> openSilentBackend() { return std::make_unique<SilentSoundClock>(); }
+std::unique_ptr<ToneOutput> openAudioOutput(const SharedSchedule& schedule, GameClock& clock) {
+  return std::make_unique<SdlAudioDevice>(schedule, clock);
+}

@@ -1,8 +1,8 @@
 #include "console/ncurses_terminal.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,31 +35,17 @@ constexpr int PaletteColours = 256;
 constexpr int SixteenColours = 16;
 constexpr int EightColours = 8;
 
-// How long the signal watcher waits for a frame being written before it
-// gives the terminal back without it: a terminal that stopped reading must
-// not keep a stop request out.
-constexpr auto OutputLockWait = std::chrono::milliseconds(200);
+// What giving the terminal back may wait for a terminal that takes nothing (output held): none
+// at all on a signal that ends the run, a moment for Ctrl+Z, a little longer at the normal end.
+constexpr long ExitWriteMs = 0;
+constexpr long SuspendWriteMs = 200;
+constexpr long RestoreWriteMs = 500;
+constexpr std::int64_t MillisecondNs = 1'000'000;
 
-// Writes all of it with the terminal's ordinary (blocking) descriptor, one
-// write() call for the whole unless one is cut short; false when the
-// terminal is gone.
-bool sendAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd watch{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&watch, 1, -1) < 0 && errno != EINTR) return false;
-      if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
+std::int64_t monotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 // The modes the game reads keys in: one at a time and unechoed, the signal
@@ -203,118 +189,114 @@ std::pair<int, int> windowSize() {
 
 bool runningInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
-NcursesTerminal::NcursesTerminal(SignalWatcher& signals)
+NcursesTerminal::NcursesTerminal(RunSignals& signals)
     : signals_(signals), painter_(loadControls()) {
   termios found{};
   haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
-  if (haveModes_) {
-    foundModes_ = found;
-    // Now, not after a flush: keys typed during the start stay to be read.
-    const termios game = gameModes(found);
-    tcsetattr(STDIN_FILENO, TCSANOW, &game);
-  }
+  if (haveModes_) foundModes_ = found;
+  const termios game = gameModes(found);
   keySequences_ = {keySequence("kent"), keySequence("kbs"), keySequence("kcub1")};
   const std::string enter = fixed("smcup") + fixed("smkx");
-  // Without an alternate screen the game's screen is cleared away, as a
-  // change of screen mode would.
+  // Without an alternate screen the game's screen is cleared away, as a change of screen mode
+  // would.
   const std::string rmcup = fixed("rmcup");
   const std::string leaveScreen = rmcup.empty() ? painter_.controls().clearScreen : rmcup;
   restoreBytes_ = fixed("rmkx") + painter_.controls().resetAttributes +
                   painter_.controls().showCursor + leaveScreen;
-  const termios game = gameModes(found);
   beginHandOver(restoreBytes_, enter + painter_.controls().hideCursor,
                 haveModes_ ? &found : nullptr, haveModes_ ? &game : nullptr);
-
-  {
-    std::lock_guard lock(mutex_);
-    frame_ = enter;
-    followWindowSize(frame_);
-    send(frame_);
-  }
-  signals_.onResize([this] {
-    // A frame stuck behind a terminal that stopped reading must not hold the
-    // watcher: the next frame follows the new size instead.
-    std::unique_lock lock(mutex_, OutputLockWait);
-    if (!lock.owns_lock()) {
-      resizePending_ = true;
-      return;
-    }
-    if (restored_) return;
-    frame_.clear();
-    followWindowSize(frame_);
-    send(frame_);
-  });
-  signals_.onSuspend([this] { leaveForSuspend(); }, [this] { resumeAfterSuspend(); });
-  signals_.onFatalSignal([this] { giveBackNow(); });
+  // Started in the background: the terminal is taken once the shell gives it.
+  away_ = !inForeground();
+  if (away_) return;
+  // Now, not after a flush: keys typed during the start stay to be read.
+  if (haveModes_) tcsetattr(STDIN_FILENO, TCSANOW, &game);
+  frame_ = enter;
+  followWindowSize(frame_);
+  send(frame_);
 }
 
 NcursesTerminal::~NcursesTerminal() { restore(); }
 
 void NcursesTerminal::restore() {
-  signals_.onResize(nullptr);
-  signals_.onSuspend(nullptr, nullptr);
-  signals_.onFatalSignal(nullptr);
-  std::lock_guard lock(mutex_);
   if (restored_) return;
   restored_ = true;
-  endHandOver();
-  send(restoreBytes_);
-  // Keys typed for the game, during the last sound say, are not the shell's
-  // to run: they go with the game.
-  if (haveModes_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &*foundModes_);
-}
-
-// A fatal signal, on the watcher thread: the terminal back at once, between
-// two frames if one is being written; if it cannot be had in time, the bytes
-// go without the lock (the hand-over keeps them out of the frame), or not at
-// all when the terminal takes nothing. The lock, once held, is kept: the
-// process dies holding it, so no frame follows the shell's screen.
-void NcursesTerminal::giveBackNow() {
-  const bool locked = mutex_.try_lock_for(OutputLockWait);
-  if (locked && restored_) return;
-  if (handOverActive()) giveTerminalBackUrgently();
-  if (locked) restored_ = true;
-}
-
-// Ctrl+Z, on the watcher thread, before the stop: the lock is held until the
-// run is continued, so that no frame lands on the shell's screen.
-void NcursesTerminal::leaveForSuspend() {
-  suspendLocked_ = mutex_.try_lock_for(OutputLockWait);
-  if ((!suspendLocked_ || !restored_) && handOverActive()) giveTerminalBackUrgently();
-}
-
-// Continued: the game's modes and screen again, redrawn for the window as it
-// is now.
-void NcursesTerminal::resumeAfterSuspend() {
-  if (!suspendLocked_) {
-    if (handOverActive()) takeTerminalAgainUrgently();
-    resizePending_ = true;
-    return;
+  if (!away_) {
+    writeToTerminal(restoreBytes_.data(), restoreBytes_.size(), RestoreWriteMs);
+    if (haveModes_ && inForeground()) {
+      // Keys typed for the game, during the last sound say, are not the shell's to run. TCSANOW:
+      // a flush on the change would wait for output that a held terminal never takes.
+      tcflush(STDIN_FILENO, TCIFLUSH);
+      tcsetattr(STDIN_FILENO, TCSANOW, &*foundModes_);
+    }
   }
-  std::lock_guard lock(mutex_, std::adopt_lock);
-  suspendLocked_ = false;
-  if (restored_ || !handOverActive()) return;
-  takeTerminalAgainUrgently();
+  endHandOver();
+}
+
+// The signals that came, acted on here on the game's thread.
+void NcursesTerminal::serviceSignals() {
+  if (serving_) return;
+  serving_ = true;
+  const RunSignals::Pending pending = signals_.take();
+  if (pending.fatal != 0) dieOf(pending.fatal);
+  for (int i = 0; i < pending.breaks; ++i) {
+    breakRequested_ = true;
+    ++breakRequests_;
+    if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
+  }
+  if (pending.suspend) suspend();
+  if (pending.continued && away_) takeBack();
+  if (pending.resize) redrawDue_ = true;
+  serving_ = false;
+  if (redrawDue_ && drawable()) redraw();
+}
+
+// A signal that ends the run: the terminal back without waiting for it, then the end.
+void NcursesTerminal::dieOf(int signal) {
+  if (!restored_ && !away_ && handOverActive()) giveTerminalBack(ExitWriteMs);
+  restored_ = true;
+  dieOfSignal(signal);
+}
+
+// Ctrl+Z: the shell gets the terminal while the run is stopped; the game's clock stands still
+// meanwhile.
+void NcursesTerminal::suspend() {
+  if (!restored_ && !away_) giveTerminalBack(SuspendWriteMs);
+  if (!restored_) away_ = true;
+  ++generation_;
+  if (hooks_.stopping) hooks_.stopping(monotonicNow());
+  signals_.stopAsSuspended();
+  if (hooks_.resumed) hooks_.resumed(monotonicNow());
+  takeBack();
+}
+
+// Continued: the game's modes and screen again, redrawn for the window as it is now; in the
+// background, not yet.
+void NcursesTerminal::takeBack() {
+  if (restored_ || !away_) return;
+  if (!takeTerminalAgain(SuspendWriteMs)) return;
+  away_ = false;
+  redrawDue_ = true;
+}
+
+void NcursesTerminal::redraw() {
+  redrawDue_ = false;
+  ++generation_;
   frame_.clear();
   followWindowSize(frame_);
   send(frame_);
 }
 
 void NcursesTerminal::showClosingLine(std::string_view text) {
-  // Called on the signal watcher: a terminal that stopped reading must not
-  // hold it, and cannot show the line anyway.
-  std::unique_lock lock(mutex_, OutputLockWait);
-  if (!lock.owns_lock()) return;
   closingLine_ = text;
-  if (restored_ || tooSmall_) return;
+  if (!drawable() || tooSmall_ || !model_) return;
   frame_.clear();
-  if (model_) painter_.paint(shownModel(), frame_);
+  painter_.paint(shownModel(), frame_);
   send(frame_);
 }
 
-// The model as the terminal shows it: with the closing line, once there is
-// one, on the last row, which the game itself never prints on; the cursor
-// hidden then, since no key is read any more.
+// The model as the terminal shows it: with the closing line, once there is one, on the last
+// row, which the game itself never prints on; the cursor hidden then, since no key is read any
+// more.
 Screen NcursesTerminal::shownModel() const {
   Screen shown = *model_;
   if (closingLine_.empty()) return shown;
@@ -326,8 +308,8 @@ Screen NcursesTerminal::shownModel() const {
   return shown;
 }
 
-// The whole screen again for the window as it is now, or the notice when it
-// is too small; the model is kept either way.
+// The whole screen again for the window as it is now, or the notice when it is too small; the
+// model is kept either way.
 void NcursesTerminal::followWindowSize(std::string& out) {
   const auto [height, width] = windowSize();
   painter_.setTerminalSize(height, width);
@@ -340,17 +322,50 @@ void NcursesTerminal::followWindowSize(std::string& out) {
   if (model_) painter_.paint(shownModel(), out);
 }
 
-void NcursesTerminal::send(const std::string& bytes) {
-  if (outputClosed_ || bytes.empty()) return;
-  if (!sendAll(bytes)) outputClosed_ = true;
+// Writes a frame through the non-blocking descriptor. While the terminal takes nothing, signals
+// are still acted on: one that ends the run ends it here, and after Ctrl+Z or a redraw the rest
+// of this frame is dropped (the screen is drawn afresh). False when the frame did not all go.
+bool NcursesTerminal::send(const std::string& bytes) {
+  if (outputClosed_ || bytes.empty()) return !outputClosed_;
+  const std::uint64_t generation = generation_;
+  const int fd = terminalOutput();
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      outputClosed_ = true;
+      return false;
+    }
+    std::array<pollfd, 2> watch{{{fd, POLLOUT, 0}, {signals_.wakeDescriptor(), POLLIN, 0}}};
+    if (poll(watch.data(), watch.size(), -1) < 0) continue;
+    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      outputClosed_ = true;
+      return false;
+    }
+    if ((watch[1].revents & POLLIN) != 0) {
+      if (serving_) {
+        if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
+      } else {
+        serviceSignals();
+      }
+      if (generation != generation_ || !drawable()) return false;
+    }
+  }
+  return true;
 }
 
 void NcursesTerminal::present(const Screen& screen) {
-  std::lock_guard lock(mutex_);
   model_ = screen;
-  if (restored_) return;
+  if (!drawable()) return;
   frame_.clear();
-  if (resizePending_.exchange(false)) {
+  if (redrawDue_) {
+    redrawDue_ = false;
+    ++generation_;
     followWindowSize(frame_);
   } else if (!tooSmall_) {
     painter_.paint(shownModel(), frame_);
@@ -358,23 +373,29 @@ void NcursesTerminal::present(const Screen& screen) {
   send(frame_);
 }
 
-// Sleeps until input arrives, a signal wakes the run, or (while the start of
-// a key sequence waits) the escape delay passes. Nothing came in
-// time (`paused`): the bytes waiting are then all there is.
-void NcursesTerminal::readInput(bool& paused) {
-  std::array<pollfd, 2> watch{{{STDIN_FILENO, POLLIN, 0}, {signals_.wakeDescriptor(), POLLIN, 0}}};
-  const int timeout = pendingInput_.empty() ? -1 : EscapeDelayMs;
-  const int ready = poll(watch.data(), watch.size(), timeout);
-  if (ready == 0) {
-    paused = true;
-    return;
-  }
+void NcursesTerminal::waitUntil(std::int64_t deadlineNs) {
+  serviceSignals();
+  const std::int64_t left = deadlineNs - monotonicNow();
+  if (left <= 0) return;
+  pollfd watch{signals_.wakeDescriptor(), POLLIN, 0};
+  const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;
+  poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT32_MAX)));
+  serviceSignals();
+}
+
+// Sleeps until input arrives, a signal wakes the run, or (while the start of a key sequence
+// waits) the escape delay passes; nothing came in time: false. In the background only signals
+// are waited for.
+bool NcursesTerminal::awaitInput(int timeoutMs) {
+  std::array<pollfd, 2> watch{
+      {{signals_.wakeDescriptor(), POLLIN, 0}, {away_ ? -1 : STDIN_FILENO, POLLIN, 0}}};
+  const int ready = poll(watch.data(), watch.size(), away_ ? -1 : timeoutMs);
+  if (ready == 0) return false;
   if (ready < 0) {
     if (errno != EINTR && errno != EAGAIN) inputClosed_ = true;
-    return;
+    return true;
   }
-  if ((watch[1].revents & POLLIN) != 0) signals_.drainWakeups();
-  if ((watch[0].revents & POLLIN) != 0) {
+  if ((watch[1].revents & POLLIN) != 0) {
     std::array<char, ReadChunkBytes> bytes{};
     const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
     if (count > 0) {
@@ -382,17 +403,20 @@ void NcursesTerminal::readInput(bool& paused) {
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
       inputClosed_ = true;  // end of file, or the terminal hung up (EIO)
     }
-  } else if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+  } else if ((watch[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     inputClosed_ = true;
   }
+  return true;
 }
 
 Key NcursesTerminal::waitKey() {
   bool paused = false;
   for (;;) {
-    // Tested at every wake-up; a break that comes just before the poll still
-    // wakes it through the signal watcher's pipe.
-    if (signals_.takeBreakRequest()) return {KeyKind::Break, 0};
+    serviceSignals();
+    if (breakRequested_) {
+      breakRequested_ = false;
+      return {KeyKind::Break, 0};
+    }
     if (!pendingInput_.empty()) {
       const DecodedKey decoded = decodeKey(pendingInput_, keySequences_, paused || inputClosed_);
       if (decoded.length > 0) {
@@ -402,13 +426,12 @@ Key NcursesTerminal::waitKey() {
     } else if (inputClosed_) {
       return {KeyKind::EndOfInput, 0};
     }
-    paused = false;
-    readInput(paused);
+    paused = !awaitInput(pendingInput_.empty() ? -1 : EscapeDelayMs);
   }
 }
 
 std::optional<Key> NcursesTerminal::takeReadyKey() {
-  if (signals_.takeBreakRequest()) return Key{KeyKind::Break, 0};
+  if (takeBreakRequest()) return Key{KeyKind::Break, 0};
   for (;;) {
     if (!pendingInput_.empty()) {
       const DecodedKey decoded = decodeKey(pendingInput_, keySequences_, inputClosed_);
@@ -417,12 +440,11 @@ std::optional<Key> NcursesTerminal::takeReadyKey() {
         return decoded.key;
       }
     }
-    if (inputClosed_ || !readAvailableInput()) return std::nullopt;
+    if (inputClosed_ || away_ || !readAvailableInput()) return std::nullopt;
   }
 }
 
-// Takes what the keyboard has sent already, without waiting; false when
-// nothing was there.
+// Takes what the keyboard has sent already, without waiting; false when nothing was there.
 bool NcursesTerminal::readAvailableInput() {
   pollfd watch{STDIN_FILENO, POLLIN, 0};
   if (poll(&watch, 1, 0) <= 0 || (watch.revents & POLLIN) == 0) return false;
@@ -433,9 +455,14 @@ bool NcursesTerminal::readAvailableInput() {
   return true;
 }
 
-bool NcursesTerminal::takeBreakRequest() { return signals_.takeBreakRequest(); }
+bool NcursesTerminal::takeBreakRequest() {
+  serviceSignals();
+  const bool requested = breakRequested_;
+  breakRequested_ = false;
+  return requested;
+}
 
 void NcursesTerminal::discardPendingKeys() {
   pendingInput_.clear();
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  if (!away_) tcflush(STDIN_FILENO, TCIFLUSH);
 }

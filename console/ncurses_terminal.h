@@ -2,8 +2,8 @@
 
 #include <termios.h>
 
-#include <atomic>
-#include <mutex>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +13,35 @@
 #include "console/screen_painter.h"
 #include "console/terminal.h"
 
-// The screen model shown in the user's terminal, and the keyboard read from
-// it. This is the only place that talks to the terminal: its description
-// comes from the terminfo database (through ncurses' terminfo layer), the
-// drawing is our own ScreenPainter, the keys our own decoder.
+// The screen model shown in the user's terminal, and the keyboard read from it. This is the only
+// place that talks to the terminal: its description comes from the terminfo database (through
+// ncurses' terminfo layer), the drawing is our own ScreenPainter, the keys our own decoder.
+//
+// One writer: only the game's thread comes here, and it is the only one that writes to the
+// terminal or changes its modes. Signals reach it through RunSignals' pipe, which every wait of
+// the game's thread watches: for a key, for the terminal to take a frame, for the music
+// (waitUntil). So a resize is redrawn, Ctrl+Z hands the terminal over, and a signal that ends
+// the run ends it within milliseconds, whatever the game was waiting for. Frames go out through
+// a non-blocking descriptor; a terminal that stops reading (Ctrl+S) only delays the game's own
+// output, never a signal, and an exit then writes what it can without waiting.
+//
+// In the background (Ctrl+Z then bg) the run neither draws nor reads keys, which would stop it
+// (SIGTTOU, SIGTTIN): it waits until the shell gives it the terminal again.
 class NcursesTerminal : public Terminal {
  public:
-  explicit NcursesTerminal(SignalWatcher& signals);
+  // What the run does at moments only the terminal sees, on the game's thread.
+  struct Hooks {
+    std::function<void(int requestsSoFar)> onBreak;          // every break request, counted from 1
+    std::function<void(std::int64_t monotonicNs)> stopping;  // the run stops itself (Ctrl+Z)
+    std::function<void(std::int64_t monotonicNs)> resumed;   // and runs again
+  };
+
+  explicit NcursesTerminal(RunSignals& signals);
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
   void present(const Screen& screen) override;
   Key waitKey() override;
@@ -30,39 +49,49 @@ class NcursesTerminal : public Terminal {
   bool takeBreakRequest() override;
   void discardPendingKeys() override;
 
-  // Gives the display back as it was found: modes, cursor, the shell's
-  // screen; the keys not yet read are discarded. Safe to call more than once.
+  // Handles signals until the monotonic time `deadlineNs`, or until one came; returns at once
+  // when the deadline has passed.
+  void waitUntil(std::int64_t deadlineNs);
+
+  // Gives the display back as it was found: modes, cursor, the shell's screen; the keys not yet
+  // read are discarded. Safe to call more than once.
   void restore();
-  // Shows `text` on the last row, which the game never prints on, from now
-  // until the display is given back: what the player should know while the
-  // run ends. Safe from the signal watcher; skipped while output is blocked.
+  // Shows `text` on the last row, which the game never prints on, from now until the display is
+  // given back: what the player should know while the run ends.
   void showClosingLine(std::string_view text);
 
  private:
-  void giveBackNow();
-  void leaveForSuspend();
-  void resumeAfterSuspend();
+  void serviceSignals();
+  [[noreturn]] void dieOf(int signal);
+  void suspend();
+  void takeBack();
+  void redraw();
+  bool drawable() const { return !restored_ && !away_ && !outputClosed_; }
   Screen shownModel() const;
   void followWindowSize(std::string& out);
-  void send(const std::string& bytes);
-  void readInput(bool& paused);
+  bool send(const std::string& bytes);
+  bool awaitInput(int timeoutMs);
   bool readAvailableInput();
 
-  SignalWatcher& signals_;
-  std::timed_mutex mutex_;  // the output side is used from the game's thread and from the
-                            // signal watcher's (resize, Ctrl+Z, fatal signals): one at a time
+  RunSignals& signals_;
+  Hooks hooks_;
   ScreenPainter painter_;
-  std::string frame_;                       // the bytes of one present, sent with one write
-  std::optional<Screen> model_;             // the latest model, kept to redraw after a resize
-  bool tooSmall_ = false;                   // the window is below 80x25 and shows the notice
-  bool outputClosed_ = false;               // writing failed: the terminal is gone
-  bool restored_ = false;                   // the display has been given back for good
-  bool suspendLocked_ = false;              // Ctrl+Z holds mutex_ until the run is continued
-  std::atomic<bool> resizePending_{false};  // the watcher could not redraw: the next frame does
-  std::string closingLine_;                 // shown on the last row while the run ends
-  bool haveModes_ = false;                  // standard input's modes could be read
-  std::optional<termios> foundModes_;       // the modes the run found
-  std::string restoreBytes_;                // what gives the display back
+  std::string frame_;                  // the bytes of one present, sent with one write
+  std::optional<Screen> model_;        // the latest model, kept to redraw
+  bool tooSmall_ = false;              // the window is below 80x25 and shows the notice
+  bool outputClosed_ = false;          // writing failed: the terminal is gone
+  bool restored_ = false;              // the display has been given back for good
+  bool away_ = false;                  // given back for Ctrl+Z and not yet taken again
+  bool redrawDue_ = false;             // the whole screen is to be drawn afresh
+  bool breakRequested_ = false;        // a break request not yet taken by the console
+  int breakRequests_ = 0;              // break requests of the run so far
+  bool serving_ = false;               // serviceSignals() is running (no nesting)
+  std::uint64_t generation_ = 0;       // counts redraws and hand-overs: a frame cut short by one
+                                       // is not finished
+  std::string closingLine_;            // shown on the last row while the run ends
+  bool haveModes_ = false;             // standard input's modes could be read
+  std::optional<termios> foundModes_;  // the modes the run found
+  std::string restoreBytes_;           // what gives the display back
   KeySequences keySequences_;
   std::string pendingInput_;  // bytes read but not yet taken as keys
   bool inputClosed_ = false;  // the keyboard is gone

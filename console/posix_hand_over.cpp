@@ -13,10 +13,6 @@
 
 namespace {
 
-// How long a hand-over write may wait for the terminal to take it: long
-// enough for a frame in flight, short enough that a stop request ends the
-// run within a second even when the terminal takes nothing.
-constexpr long UrgentWriteMs = 300;
 constexpr int PollStepMs = 20;
 constexpr long MillisecondNs = 1'000'000;
 constexpr char CancelSequence = '\x18';  // CAN: ends a control sequence in progress
@@ -46,31 +42,6 @@ long millisecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / MillisecondNs;
 }
 
-// All of it within UrgentWriteMs, or false.
-bool writeUrgently(const char* data, std::size_t length) {
-  const int fd = handOver.descriptor >= 0 ? handOver.descriptor : STDOUT_FILENO;
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  while (length > 0) {
-    const ssize_t written = write(fd, data, length);
-    if (written > 0) {
-      data += written;
-      length -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (millisecondsSince(start) >= UrgentWriteMs) return false;
-    pollfd watch{fd, POLLOUT, 0};
-    if (poll(&watch, 1, PollStepMs) > 0) {
-      if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
-      // Room, but another write() holds the terminal: let it finish.
-      const timespec pause{0, MillisecondNs};
-      nanosleep(&pause, nullptr);
-    }
-  }
-  return true;
-}
-
 template <std::size_t Size>
 std::size_t prepare(std::array<char, Size>& buffer, std::string_view bytes) {
   buffer[0] = CancelSequence;
@@ -79,14 +50,48 @@ std::size_t prepare(std::array<char, Size>& buffer, std::string_view bytes) {
   return length + 1;
 }
 
+// How long a crash waits for the terminal to take the leave bytes.
+constexpr long CrashWriteMs = 300;
+// The crash handlers' own stack: a stack overflow leaves none to run them on.
+constexpr std::size_t CrashStackBytes = 64 * 1024;
+alignas(16) std::array<char, CrashStackBytes> crashStack;
+
+void writeError(const char* text) {
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+const char* crashName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "a memory fault (SIGSEGV)";
+    case SIGBUS:
+      return "a bus error (SIGBUS)";
+    case SIGFPE:
+      return "an arithmetic fault (SIGFPE)";
+    case SIGILL:
+      return "an illegal instruction (SIGILL)";
+    case SIGABRT:
+      return "an abort (SIGABRT)";
+    case SIGTRAP:
+      return "a trap (SIGTRAP)";
+    default:
+      return "a bad system call (SIGSYS)";
+  }
+}
+
 extern "C" void giveBackOnCrash(int signal) {
   const int savedErrno = errno;
-  if (handOver.active != 0) giveTerminalBackUrgently();
+  if (handOver.active != 0) giveTerminalBack(CrashWriteMs);
   handOver.active = 0;
   restoreCrashHandlers(formerHandlers, signal);
+  // Standard error may be the capture of stray output; its own crash handler, which comes next,
+  // copies this line out with the rest.
+  writeError("talverin: the game crashed: ");
+  writeError(crashName(signal));
+  writeError("\n");
   errno = savedErrno;
-  // A fault comes again as the handler returns, an abort is raised again:
-  // either way the former handler, or the default action, takes it now.
+  // A fault comes again as the handler returns, an abort is raised again: either way the former
+  // handler, or the default action, takes it now.
   raise(signal);
 }
 
@@ -106,6 +111,10 @@ void beginHandOver(std::string_view leave, std::string_view enter, const termios
     handOver.descriptor = open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
   handOver.active = 1;
+  stack_t stack{};
+  stack.ss_sp = crashStack.data();
+  stack.ss_size = crashStack.size();
+  sigaltstack(&stack, nullptr);
   installCrashHandlers(formerHandlers, giveBackOnCrash);
 }
 
@@ -118,14 +127,47 @@ void endHandOver() {
 
 bool handOverActive() { return handOver.active != 0; }
 
-void giveTerminalBackUrgently() {
-  writeUrgently(handOver.leave.data(), handOver.leaveLength);
+int terminalOutput() { return handOver.descriptor >= 0 ? handOver.descriptor : STDOUT_FILENO; }
+
+bool inForeground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+bool writeToTerminal(const char* data, std::size_t length, long waitMs) {
+  const int fd = terminalOutput();
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (length > 0) {
+    const ssize_t written = write(fd, data, length);
+    if (written > 0) {
+      data += written;
+      length -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const long left = waitMs - millisecondsSince(start);
+    if (left <= 0) return false;
+    pollfd watch{fd, POLLOUT, 0};
+    if (poll(&watch, 1, static_cast<int>(std::min<long>(left, PollStepMs))) > 0 &&
+        (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void giveTerminalBack(long waitMs) {
+  writeToTerminal(handOver.leave.data(), handOver.leaveLength, waitMs);
+  if (!inForeground()) return;
   // Keys typed for the game are not the shell's to run.
   tcflush(STDIN_FILENO, TCIFLUSH);
   if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &handOver.found);
 }
 
-void takeTerminalAgainUrgently() {
+bool takeTerminalAgain(long waitMs) {
+  if (!inForeground()) return false;
   if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &handOver.game);
-  writeUrgently(handOver.enter.data(), handOver.enterLength);
+  writeToTerminal(handOver.enter.data(), handOver.enterLength, waitMs);
+  return true;
 }

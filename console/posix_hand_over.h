@@ -17,12 +17,13 @@ inline constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABR
 struct CrashHandlers {
   std::array<struct sigaction, CrashSignals.size()> former{};
 };
-// Installs `handler` once per crash (SA_RESETHAND), keeping the former ones.
+// Installs `handler` once per crash (SA_RESETHAND), on the alternate stack where one is set up
+// (SA_ONSTACK), keeping the former ones.
 inline void installCrashHandlers(CrashHandlers& handlers, void (*handler)(int)) {
   for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
     sigemptyset(&action.sa_mask);
     sigaction(CrashSignals[i], &action, &handlers.former[i]);
   }
@@ -37,34 +38,38 @@ inline void restoreCrashHandlers(const CrashHandlers& handlers, int signal = 0) 
   }
 }
 
-// Giving the terminal back to the shell, and taking it again, on the paths
-// that cannot wait for the game's thread: a crash (from a signal handler), a
-// fatal signal, Ctrl+Z (from the signal watcher). Everything they need is
+// Giving the terminal back to the shell, and taking it again: on the game's thread for Ctrl+Z,
+// a fatal signal and the end of the run, and from a crash handler. Everything they need is
 // prepared in advance, and they use only calls a signal handler may make.
 //
-// How these writes keep out of the game's frames: a terminal takes each
-// write() call whole before the next one begins, and the game sends every
-// frame with one write() call. The hand-over bytes go through a descriptor
-// of their own, opened non-blocking, so they can neither wait for a frame
-// being written (they are retried for at most UrgentWriteMs) nor block
-// behind a terminal that stopped reading (they are then skipped: the modes
-// are still put back). A frame can still be cut short where its write() was
-// interrupted; the bytes begin with CAN, which cancels any control sequence
-// the terminal has begun, so that they are read from a clean start.
+// The game writes through a descriptor of its own to the terminal, opened non-blocking, so that
+// no write can hold the run when the terminal stops reading (output held with Ctrl+S, a
+// terminal that hung): writeToTerminal() waits at most as long as it is told. The hand-over
+// bytes begin with CAN, which cancels any control sequence a frame cut short had begun, so that
+// they are read from a clean start. The modes are set only while the run is the terminal's
+// foreground job: a job in the background that touched them would be stopped by SIGTTOU.
 
-// Saves what giving back and taking again write, and the modes to set; opens
-// the descriptor; installs the crash handlers, which give the terminal back
-// and then let the crash take its course.
+// Saves what giving back and taking again write, and the modes to set; opens the descriptor;
+// installs the crash handlers (on a stack of their own, so that even a stack overflow is
+// reported), which give the terminal back, say why on stderr and let the crash take its course.
 void beginHandOver(std::string_view leave, std::string_view enter, const termios* found,
                    const termios* game);
-// The terminal has been given back in order: the crash handlers go, and the
-// urgent paths do nothing more.
+// The terminal has been given back in order: the crash handlers go.
 void endHandOver();
 // Whether the hand-over is in force (between begin and end).
 bool handOverActive();
 
-// Async-signal-safe: writes the leave bytes (within UrgentWriteMs, or not at
-// all), discards the keys not yet read, and sets the modes the run found.
-void giveTerminalBackUrgently();
-// Async-signal-safe: sets the game's modes again and writes the enter bytes.
-void takeTerminalAgainUrgently();
+// The descriptor the game writes to: the terminal opened non-blocking, or standard output.
+int terminalOutput();
+// Whether this process's group is the terminal's foreground job. Async-signal-safe.
+bool inForeground();
+// Writes all of `bytes` to terminalOutput(), waiting at most `waitMs` in all for the terminal to
+// take them (0: no wait at all); false when they did not all go. Async-signal-safe.
+bool writeToTerminal(const char* bytes, std::size_t length, long waitMs);
+
+// Async-signal-safe: writes the leave bytes (waiting at most `waitMs`) and, in the foreground,
+// discards the keys not yet read and sets the modes the run found.
+void giveTerminalBack(long waitMs);
+// Async-signal-safe: in the foreground, sets the game's modes again and writes the enter bytes.
+// False in the background, where nothing is done.
+bool takeTerminalAgain(long waitMs);

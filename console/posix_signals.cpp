@@ -2,39 +2,89 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <vector>
 
 namespace {
 
-// The signals whose default action ends the process, but for the faults a
-// thread causes itself (left to in-thread handlers): each ends the run at
-// once. SIGPIPE is not among them: a sound device that goes away must not
-// end the game, so it is ignored. SIGUSR2 also wakes the watcher so that it
-// can end.
+// The signals whose default action ends the process, but for the faults a thread causes itself:
+// each ends the run at once. SIGPIPE is not among them: a sound device that goes away must not
+// end the game, so it is ignored.
 constexpr std::array FatalSignals{SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                   SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// Marks the SIGUSR2 with which the destructor wakes the watcher.
-constexpr int WakeUpValue = 0x7a1e;
+// What the handlers note, for the one instance of the run.
+std::atomic<int> breaks{0};
+std::atomic<bool> suspendAsked{false};
+std::atomic<bool> resized{false};
+std::atomic<bool> continued{false};
+std::atomic<int> fatalSignal{0};
+int wakeRead = -1;
+int wakeWrite = -1;
+std::atomic<void (*)(void*, std::int64_t)> continueNote{nullptr};
+std::atomic<void*> continueContext{nullptr};
+
+// The dispositions found, put back at the end.
+struct Former {
+  int signal;
+  struct sigaction action;
+};
+std::vector<Former> former;
+
+void wake() {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = write(wakeWrite, &byte, 1);
+}
+
+extern "C" void noteSignal(int signal) {
+  const int savedErrno = errno;
+  switch (signal) {
+    case SIGINT:
+      ++breaks;
+      break;
+    case SIGTSTP:
+      suspendAsked = true;
+      break;
+    case SIGWINCH:
+      resized = true;
+      break;
+    case SIGCONT: {
+      continued = true;
+      if (auto* note = continueNote.load()) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        note(continueContext.load(), std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+      }
+      break;
+    }
+    default: {
+      int none = 0;
+      fatalSignal.compare_exchange_strong(none, signal);
+      break;
+    }
+  }
+  wake();
+  errno = savedErrno;
+}
 
 bool startedIgnored(int signal) {
   struct sigaction current {};
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-std::vector<int> fatalSignals() {
-  std::vector<int> signals(FatalSignals.begin(), FatalSignals.end());
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
-  return signals;
-}
-
-bool isFatal(int signal) {
-  return std::find(FatalSignals.begin(), FatalSignals.end(), signal) != FatalSignals.end() ||
-         (signal >= SIGRTMIN && signal <= SIGRTMAX);
+void handle(int signal) {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  Former found{signal, {}};
+  if (sigaction(signal, &action, &found.action) == 0) former.push_back(found);
 }
 
 }  // namespace
@@ -50,133 +100,70 @@ void dieOfSignal(int signal) {
   _exit(128 + signal);
 }
 
-SignalWatcher::SignalWatcher() {
-  sigemptyset(&watched_);
-  for (int signal : {SIGINT, SIGWINCH}) sigaddset(&watched_, signal);
-  if (!startedIgnored(SIGTSTP)) sigaddset(&watched_, SIGTSTP);
-  for (int signal : fatalSignals()) {
-    if (!startedIgnored(signal)) sigaddset(&watched_, signal);
-  }
-  usr2Ignored_ = startedIgnored(SIGUSR2);
-  sigaddset(&watched_, SIGUSR2);
-  pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
+RunSignals::RunSignals() {
   std::array<int, 2> fds{};
   if (pipe2(fds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_ = fds[0];
-    wakeWrite_ = fds[1];
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
   }
-  watcher_ = std::thread([this] { watch(); });
+  for (int signal : {SIGINT, SIGTSTP}) {
+    if (!startedIgnored(signal)) handle(signal);
+  }
+  handle(SIGWINCH);
+  handle(SIGCONT);
+  for (int signal : FatalSignals) {
+    if (!startedIgnored(signal)) handle(signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    if (!startedIgnored(signal)) handle(signal);
+  }
+  // The game's thread takes them all; threads started later block them (see the audio device).
+  sigset_t none;
+  sigemptyset(&none);
+  for (const Former& f : former) sigaddset(&none, f.signal);
+  pthread_sigmask(SIG_UNBLOCK, &none, nullptr);
 }
 
-SignalWatcher::~SignalWatcher() {
-  stopping_ = true;
-  pthread_sigqueue(watcher_.native_handle(), SIGUSR2, sigval{WakeUpValue});
-  watcher_.join();
-  if (wakeRead_ >= 0) close(wakeRead_);
-  if (wakeWrite_ >= 0) close(wakeWrite_);
+RunSignals::~RunSignals() {
+  continueNote = nullptr;
+  for (const Former& f : former) sigaction(f.signal, &f.action, nullptr);
+  former.clear();
+  // The pipe stays open: a signal that came during the put-back may still write to it.
 }
 
-bool SignalWatcher::takeBreakRequest() { return breakRequested_.exchange(false); }
+int RunSignals::wakeDescriptor() const { return wakeRead; }
 
-void SignalWatcher::onResize(std::function<void()> onResize) {
-  std::lock_guard lock(handlerMutex_);
-  onResize_ = std::move(onResize);
-}
-
-void SignalWatcher::drainWakeups() {
+RunSignals::Pending RunSignals::take() {
   std::array<char, 64> sink{};
-  while (read(wakeRead_, sink.data(), sink.size()) > 0) {
+  while (read(wakeRead, sink.data(), sink.size()) > 0) {
   }
+  Pending pending;
+  pending.breaks = breaks.exchange(0);
+  pending.suspend = suspendAsked.exchange(false);
+  pending.resize = resized.exchange(false);
+  pending.continued = continued.exchange(false);
+  pending.fatal = fatalSignal.load();
+  return pending;
 }
 
-void SignalWatcher::onFirstRequest(std::function<void()> onFirst) {
-  std::lock_guard lock(handlerMutex_);
-  onFirst_ = std::move(onFirst);
+int RunSignals::drainForFatal() {
+  std::array<char, 64> sink{};
+  while (read(wakeRead, sink.data(), sink.size()) > 0) {
+  }
+  return fatalSignal.load();
 }
 
-void SignalWatcher::onRepeatedRequest(std::function<void()> onRepeat) {
-  std::lock_guard lock(handlerMutex_);
-  onRepeat_ = std::move(onRepeat);
-  if (requests_ >= 2 && onRepeat_) onRepeat_();
-}
-
-void SignalWatcher::treatRequestsAsRepeated() {
-  std::lock_guard lock(handlerMutex_);
-  requests_ = std::max(requests_, 1);
-}
-
-void SignalWatcher::onSuspend(std::function<void()> leave, std::function<void()> resume) {
-  std::lock_guard lock(handlerMutex_);
-  onLeave_ = std::move(leave);
-  onResume_ = std::move(resume);
-}
-
-void SignalWatcher::onFatalSignal(std::function<void()> giveBack) {
-  std::lock_guard lock(handlerMutex_);
-  onFatal_ = std::move(giveBack);
-}
-
-void SignalWatcher::beforeDying(std::function<void()> last) {
-  std::lock_guard lock(handlerMutex_);
-  beforeDying_ = std::move(last);
-}
-
-void SignalWatcher::wake() {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = write(wakeWrite_, &byte, 1);
-}
-
-// Ctrl+Z: the shell gets the terminal while the run is stopped. The stop is
-// SIGTSTP's own default action, so that the shell sees the usual stop.
-void SignalWatcher::suspend() {
-  std::lock_guard lock(handlerMutex_);
-  if (onLeave_) onLeave_();
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+void RunSignals::stopAsSuspended() {
+  struct sigaction ours {};
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  sigaction(SIGTSTP, &defaults, &ours);
   raise(SIGTSTP);  // stops here until continued
-  pthread_sigmask(SIG_BLOCK, &only, nullptr);
-  if (onResume_) onResume_();
+  sigaction(SIGTSTP, &ours, nullptr);
 }
 
-void SignalWatcher::die(int signal) {
-  {
-    std::lock_guard lock(handlerMutex_);
-    if (onFatal_) onFatal_();
-    if (beforeDying_) beforeDying_();
-  }
-  dieOfSignal(signal);
-}
-
-void SignalWatcher::watch() {
-  while (!stopping_) {
-    siginfo_t info{};
-    const int signal = sigwaitinfo(&watched_, &info);
-    if (signal < 0) continue;
-    // The destructor's wake-up comes from this process, queued with its mark.
-    const bool ownWakeUp = signal == SIGUSR2 && info.si_code == SI_QUEUE &&
-                           info.si_pid == getpid() && info.si_value.sival_int == WakeUpValue;
-    if (ownWakeUp || (signal == SIGUSR2 && usr2Ignored_)) continue;
-    if (signal == SIGWINCH) {
-      std::lock_guard lock(handlerMutex_);
-      if (onResize_) onResize_();
-    } else if (signal == SIGTSTP) {
-      suspend();
-    } else if (isFatal(signal)) {
-      die(signal);
-    } else {
-      // Break: the run ends through the end sequence; once that has begun,
-      // another one cuts it short.
-      {
-        std::lock_guard lock(handlerMutex_);
-        ++requests_;
-        if (requests_ == 1 && onFirst_) onFirst_();
-        if (requests_ >= 2 && onRepeat_) onRepeat_();
-      }
-      breakRequested_ = true;
-    }
-    wake();
-  }
+void RunSignals::onContinue(void (*note)(void*, std::int64_t), void* context) {
+  continueContext = context;
+  continueNote = note;
 }

@@ -1,101 +1,83 @@
 #pragma once
 
-#include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 
-#include "sound/sound_backend.h"
+#include "sound/shared_schedule.h"
+#include "sound/sound_clock.h"
 #include "sound/tone_event.h"
+#include "sound/tone_output.h"
+#include "sound/tone_schedule.h"
 #include "sound/tone_sink.h"
 
-// The queue holds this many events and never more: a producer that gets ahead waits.
-constexpr std::size_t ToneQueueCapacity = 32;
-
-// waitUntilDrained() returns once the phase in progress has at most this many sound ticks left,
-// so that a foreground tune can go on with the next one without a pause.
-constexpr std::uint32_t DrainedTicksLeft = 10;
-
-// The player's counters, shared with the tick handler.
-struct SpeakerDriver {
-  bool running = false;              // the sound tick is active and the speaker is switched on
-  std::uint32_t remainingTicks = 0;  // sound ticks left in the phase in progress (sound or gap)
-  std::uint16_t pendingGap = 0;      // gap still to follow the sounding phase in progress; 0 when
-                                     // none is due or the gap phase has begun
-};
-
-// The one tone queue of the run and its speaker driver: a fixed first-in, first-out store of
-// ToneQueueCapacity events, played one after another on the backend's sound tick while the
-// caller goes on. Every sound of the game passes through it, so sounds never overlap.
+// The one tone queue of the run and its speaker driver: a first-in, first-out store of
+// ToneQueueCapacity events, played one after another on the sound tick while the caller goes on.
+// Every sound of the game passes through it, so sounds never overlap.
 //
-// Threads: one producer (the quiz's thread) calls enqueue, waitUntilDrained, halt and shutdown;
-// the backend's tick source runs the tick handler; abort() may come from any thread. Each append
-// together with the start of the driver, each halt and each tick run under the backend's driver
-// lock. Waits hold nothing the tick needs: they sleep on a condition variable that the tick
-// handler notifies only when something a wait looks at has changed (an event taken, the driver
-// stopped, the phase in progress down to DrainedTicksLeft).
+// The driver is no thread: the tick is the game clock's (tickAt(clock.now())), and where each
+// event sounds follows from the schedule (tone_schedule.h), so each operation reads the tick it
+// is called in and the waits sleep on the clock until the tick on which they end. The output (an
+// audio device, or nothing) only renders the schedule; whatever it does, the queue's timing is
+// the same.
 //
-// Halted with events pending: after halt() stopped the driver in the middle of a phase, no tick
-// takes events until the next start. So that no wait hangs in that state:
-//  - a wait for room (enqueue with a full queue) and a waitUntilDrained() that begin with the
-//    driver stopped and events pending start the driver, exactly as the next enqueue would: the
-//    pending events play, oldest first, and the wait ends as it would have without the halt;
-//  - a waitUntilDrained() that begins with the driver stopped and nothing pending returns at once:
-//    the halted phase counts as finished (the next start drops what was left of it anyway);
-//  - shutdown() does not start the driver: the events left pending by a halt are never played.
+// Halted with events pending (a zero-length soundTone while something plays): no event is taken
+// until the next start. So that no wait hangs in that state, a wait for room and a
+// waitUntilDrained() that begin then start the driver, exactly as the next enqueue would; a
+// waitUntilDrained() with nothing pending returns at once (the halted phase counts as finished);
+// shutdown() does not start the driver, so the events left pending are never played.
 //
-// Nothing here allocates: the store is a fixed array in place from construction on.
-class ToneQueue final : public ToneSink, private SoundTickHandler {
+// Threads: the quiz's thread makes every call. The output's callback copies the schedule under
+// its lock; nothing here holds that lock while waiting.
+class ToneQueue final : public ToneSink {
  public:
-  // Connects to `backend`, which must outlive the queue. The queue starts empty, the driver
-  // stopped.
-  explicit ToneQueue(SoundBackend& backend);
-  // Stops the driver if it still runs and disconnects from the backend.
-  ~ToneQueue() override;
+  // `clock` must outlive the queue. The queue starts empty, the driver stopped.
+  explicit ToneQueue(SoundClock& clock);
   ToneQueue(const ToneQueue&) = delete;
   ToneQueue& operator=(const ToneQueue&) = delete;
 
-  // Waits while ToneQueueCapacity events are pending, appends `event` and starts the driver if
-  // it is stopped. An event queued on a stopped driver begins on the next sound tick. The caller
-  // passes soundTicks of at least 1 (0 plays as 1). After abort() the event is dropped.
+  // Sends every change of the schedule to `output` from now on (nullptr: to nobody).
+  void connect(ToneOutput* output) { output_ = output; }
+  // What the output renders.
+  SharedSchedule& schedule() { return schedule_; }
+
+  // Waits while ToneQueueCapacity events are pending, appends `event` and starts the driver if it
+  // is stopped: an event queued on a stopped driver begins on the next sound tick. After abort()
+  // the event is dropped.
   void enqueue(const ToneEvent& event) override;
 
   // Returns once no event is pending and the phase in progress has at most DrainedTicksLeft sound
-  // ticks left; a gap still to follow that phase is not waited for. Returns at once when the
-  // driver has stopped by itself (see above for a halted driver) and after abort().
+  // ticks left; a gap still to follow that phase is not waited for.
   void waitUntilDrained() override;
 
-  // If the driver runs: switches the speaker off and stops the driver at once, in the middle of a
-  // phase if need be. Pending events stay queued; the next enqueue starts the driver again and it
-  // plays them first. Otherwise does nothing.
+  // If the driver runs: silences the speaker and stops the driver at once. Pending events stay
+  // queued; the next enqueue starts the driver again and it plays them first.
   void halt();
 
   // The last call of the run: waits until the driver has stopped by itself, everything queued
-  // having played to its end, then switches the speaker off and stops the sound tick. Returns at
-  // once after abort(), also when abort() comes while it waits.
+  // having played to its end. Returns at once after abort(), also when abort() comes while it
+  // waits (from the clock's event loop).
   void shutdown();
 
-  // For a player who wants out at once while the last sounds play out: silences the speaker and
-  // stops the driver at once, drops every pending event, makes a running or later shutdown()
-  // return at once and every later enqueue drop its event. Safe from any thread.
+  // For a player who wants out at once, and for a run where nobody can hear the music: silences
+  // the speaker, drops every pending event, ends a running shutdown() and drops every later
+  // enqueue's event.
   void abort();
 
-  // The number of pending events (the one being played is not pending).
+  // The number of pending events (the one being played is not pending), and the driver's
+  // counters, at this moment.
   std::size_t pendingCount() const;
-  // A copy of the driver's counters.
   SpeakerDriver driverState() const;
+  // Whether anything is queued or playing.
+  bool busy() const { return driverState().running || pendingCount() > 0; }
 
  private:
-  void onSoundTick() override;
-  void startDriver();
-  void stopDriver();
-  bool full() const { return pending_ == ToneQueueCapacity; }
+  std::int64_t nowTick() const;
+  // Sleeps until `endTick(schedule, tick)` has come; the rule is read afresh after every wake.
+  template <typename EndTick>
+  void waitFor(EndTick endTick);
+  void scheduled();
 
-  SoundBackend& backend_;                             // the speaker and the tick; owns the lock
-  std::array<ToneEvent, ToneQueueCapacity> store_{};  // ring of pending events
-  std::size_t head_ = 0;                              // index in store_ of the oldest pending one
-  std::size_t pending_ = 0;                           // pending events, 0 to ToneQueueCapacity
-  SpeakerDriver driver_;                              // the player's counters
-  bool aborted_ = false;                              // abort() was called: play nothing more
-  std::condition_variable changed_;                   // notified by the tick when a wait may end
+  SoundClock& clock_;             // the game's clock
+  SharedSchedule schedule_;       // the events and their ticks
+  ToneOutput* output_ = nullptr;  // told of every sound scheduled
 };

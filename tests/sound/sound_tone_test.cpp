@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "errors/program_error.h"
-#include "audio/manual_sound_clock.h"
+#include "tests/support/manual_sound_clock.h"
 
 namespace {
 

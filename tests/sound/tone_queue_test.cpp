@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/manual_sound_clock.h"
+#include "tests/support/manual_sound_clock.h"
 
 namespace {
 

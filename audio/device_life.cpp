@@ -1,0 +1,39 @@
+#include "audio/device_life.h"
+
+DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, bool exiting) {
+  using S = DeviceState;
+  using E = DeviceEvent;
+  using A = DeviceAction;
+  const DeviceStep stay{state, A::None};
+  switch (state) {
+    case S::Closed:
+      if (event == E::Exit || exiting) return {S::Closed, A::Quit};
+      if (event == E::Want) return {S::Opening, A::Open};
+      return stay;
+    case S::Opening:
+      if (event == E::OpenFailed) return {S::Failed, exiting ? A::Quit : A::None};
+      if (event == E::Opened) {
+        if (exiting) return {S::Closing, A::Close};
+        return wanted ? DeviceStep{S::Playing, A::Start} : DeviceStep{S::Parked, A::Park};
+      }
+      return stay;  // the open is under way; what comes meanwhile is looked at once it is done
+    case S::Playing:
+      if (event == E::Exit || event == E::Gone) return {S::Closing, A::Close};
+      if (event == E::Quiet) return {S::Parked, A::Park};
+      return stay;
+    case S::Parked:
+      if (event == E::Exit || event == E::Gone || event == E::Idle) return {S::Closing, A::Close};
+      if (event == E::Want) return {S::Playing, A::Start};
+      return stay;
+    case S::Closing:
+      if (event == E::Closed) {
+        if (exiting) return {S::Closed, A::Quit};
+        return wanted ? DeviceStep{S::Opening, A::Open} : DeviceStep{S::Closed, A::None};
+      }
+      return stay;
+    case S::Failed:
+      if (event == E::Exit || exiting) return {S::Failed, A::Quit};
+      return stay;
+  }
+  return stay;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+// The life of the audio device, as a table. The device thread feeds it events and carries out
+// the action it returns; nothing here calls the library or waits, so tests drive it directly.
+//
+//   Closed --want--> Opening --opened--> Playing <--want / quiet--> Parked --idle--> Closing
+//   Opening --failed--> Failed (for the rest of the run)
+//   Playing / Parked --gone (the library says so)--> Closing --closed--> Closed (opened again
+//   for the next sound)
+// Exit, in any state, closes an open device and ends the thread; an open still in progress is
+// left to finish (or hang) on its own.
+enum class DeviceState : std::uint8_t { Closed, Opening, Playing, Parked, Closing, Failed };
+
+enum class DeviceEvent : std::uint8_t {
+  Want,        // sound is scheduled (or still fading out): a stream is needed
+  Quiet,       // nothing is scheduled any more and the last of it has been rendered
+  Opened,      // the open returned a device, paused
+  OpenFailed,  // the library could not be loaded or started, or the open failed
+  Gone,        // the library reports the device stopped
+  Idle,        // parked for IdleCloseAfter
+  Closed,      // the close returned
+  Exit,        // the run is over
+};
+
+enum class DeviceAction : std::uint8_t {
+  None,
+  Open,   // load the library if need be and open the device (may take seconds, or hang)
+  Start,  // let the stream run: its callbacks come
+  Park,   // stop the callbacks, keeping the device open
+  Close,  // close the device
+  Quit,   // end the device thread
+};
+
+struct DeviceStep {
+  DeviceState state;
+  DeviceAction action;
+  bool operator==(const DeviceStep&) const = default;
+};
+
+// What `event` does in `state`. `wanted` says whether a stream is needed now (for the states an
+// event leaves that depend on it), `exiting` whether the run is over.
+DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, bool exiting);

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/sdl_library.h"
+#include "sound/game_clock.h"
+#include "sound/shared_schedule.h"
+#include "sound/tone_output.h"
+
+// The sound card through SDL's audio subsystem: a mono float stream at 48 kHz (or the device's
+// own rate) in buffers of BufferFrames, on which each callback renders the stretch of the
+// schedule that StreamTiming places there. The device never drives the game's timing: the queue
+// runs on the game clock whether the device plays, opens late, stalls or is gone.
+//
+// Everything done with SDL is done on one thread of our own, the device thread, started with the
+// first sound (so after the title is on the screen). It carries out the device's life
+// (device_life.h): loads SDL and opens the device, runs the stream while sound is wanted, parks
+// it in between, closes it after IdleCloseAfter of silence or when SDL says it is gone, and
+// opens it again for the next sound. Any SDL call may hang (a server that accepts and never
+// answers): only the device thread waits then; a device that opens late joins the run where the
+// clock is. At exit a device thread stuck in SDL is left behind.
+//
+// Parked: the device paused and SDL's device lock held by the device thread, so SDL's audio
+// thread sleeps on that lock right before its callback, waking nobody, and the next sound starts
+// with the very next buffer. That SDL's thread takes the device lock around each callback is not
+// documented; it holds in SDL 2.26.5, and drivers that call back from a thread of their own
+// block that thread on the lock instead, which is as quiet. The pause stays in any case.
+//
+// Lock order: the link's target lock (which the callback holds while it renders), then the
+// schedule's lock, then the link's own lock. SDL holds its device lock around the callback, so
+// nothing calls SDL with any of these held.
+class SdlAudioDevice final : public ToneOutput {
+ public:
+  // 2048 frames (42.7 ms at 48 kHz), by measurement on PulseAudio and PipeWire with one busy
+  // process per core and while the project compiles: smaller buffers had holes through SDL's own
+  // PipeWire driver under that load.
+  static constexpr std::uint16_t BufferFrames = 2048;
+  // A parked stream costs the sound server a little; past this much silence the device is
+  // closed. Long enough that a player thinking over a question still gets the buzz at once from
+  // a server that takes a while to accept a new stream.
+  static constexpr std::chrono::seconds IdleCloseAfter{60};
+  // After the last sound is due, the stream runs this long more before it parks: the render
+  // delay, the wave's fade and latency, and two buffers of silence, so that a device that
+  // replays its buffer when it runs dry replays silence.
+  static constexpr std::chrono::milliseconds ParkAfter{150};
+  // How often the device thread asks SDL whether a playing device is still there.
+  static constexpr std::chrono::milliseconds StatusCheckEvery{500};
+  // How long the end of the run waits for the device thread to close the device.
+  static constexpr std::chrono::milliseconds ExitWait{500};
+  // A device that called back this recently is taking sound, so closing it will not hang.
+  static constexpr std::chrono::milliseconds KeepsUpWithin{250};
+  // A device that opens this long after the first sound is worth a word after the game.
+  static constexpr std::chrono::seconds LateOpenReported{1};
+
+  using Loader = std::function<std::optional<SdlAudioApi>(std::string& why)>;
+
+  // Nothing is loaded or opened here: that begins with the first sound. `schedule` and `clock`
+  // must outlive this object (the callback stops reaching them when it is destroyed).
+  SdlAudioDevice(const SharedSchedule& schedule, GameClock& clock, Loader load = &loadSdlAudio);
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  void soundScheduled(std::int64_t untilTick) override;
+  bool audible() const override;
+  std::string statusMessage() const override;
+
+  struct Link;  // what the device thread and SDL's callback share with this object
+
+ private:
+  std::shared_ptr<Link> link_;  // kept by the device thread too, so it may outlive this object
+};

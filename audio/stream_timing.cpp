@@ -1,0 +1,103 @@
+#include "audio/stream_timing.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "sound/sound_time.h"
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+Wide floorDivide(Wide numerator, Wide denominator) {
+  Wide quotient = numerator / denominator;
+  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --quotient;
+  return quotient;
+}
+
+// Whether nothing sounds anywhere from `fromNs` to `toNs`.
+bool silentBetween(const ToneSchedule& schedule, std::int64_t fromNs, std::int64_t toNs) {
+  std::int64_t tick = tickAt(fromNs);
+  const std::int64_t last = tickAt(toNs);
+  while (tick <= last) {
+    const SoundingPeriod sounding = soundingAt(schedule, tick);
+    if (sounding.period > SilencePeriod) return false;
+    if (sounding.until == NoTick) return true;
+    tick = sounding.until;
+  }
+  return true;
+}
+
+// The loop's time for a callback at `nowNs`: smoothed, or `nowNs` itself when the loop starts
+// (again).
+double followCallback(StreamTiming& t, std::int64_t nowNs) {
+  const auto now = static_cast<double>(nowNs);
+  const auto period = static_cast<double>(t.periodNs);
+  const double error = now - t.loopNext;
+  if (!t.looping || std::abs(error) > static_cast<double>(LoopResetBuffers) * period) {
+    t.looping = true;
+    t.loopTime = now;
+    t.loopPeriod = period;
+    t.loopNext = now + period;
+    return now;
+  }
+  const double omega = 2 * std::numbers::pi * LoopBandwidthHz * period / 1e9;
+  const double b = std::numbers::sqrt2 * omega;
+  const double c = omega * omega;
+  t.loopTime = t.loopNext;
+  t.loopNext += b * error + t.loopPeriod;
+  t.loopPeriod += c * error;
+  return t.loopTime;
+}
+
+void anchor(StreamTiming& t, std::int64_t gameNs) {
+  if (t.placed) ++t.reanchors;
+  t.placed = true;
+  t.anchorFrame = t.nextFrame;
+  t.anchorNs = gameNs;
+}
+
+}  // namespace
+
+StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer) {
+  StreamTiming timing;
+  timing.rateHz = rateHz;
+  timing.periodNs = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(framesPerBuffer)} *
+                                              NanosecondsPerSecond / rateHz);
+  return timing;
+}
+
+std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame) {
+  return timing.anchorNs +
+         static_cast<std::int64_t>(
+             floorDivide(Wide{frame - timing.anchorFrame} * NanosecondsPerSecond, timing.rateHz));
+}
+
+std::int64_t firstFrameAtOrAfter(const StreamTiming& timing, std::int64_t gameNs) {
+  // The smallest whole f with (f - anchorFrame) * 1e9 / rate >= gameNs - anchorNs.
+  const Wide span = Wide{gameNs - timing.anchorNs} * timing.rateHz;
+  return timing.anchorFrame + static_cast<std::int64_t>(-floorDivide(-span, NanosecondsPerSecond));
+}
+
+std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
+                         const ToneSchedule& schedule, bool waveQuiet) {
+  const double smoothed = followCallback(timing, nowNs);
+  const auto target = static_cast<std::int64_t>(smoothed) - timing.periodNs -
+                      static_cast<std::int64_t>(RenderDelayMargin.count());
+  if (!timing.placed) {
+    anchor(timing, target);
+    return target;
+  }
+  const std::int64_t contiguous = frameTimeNs(timing, timing.nextFrame);
+  const std::int64_t ahead = contiguous - target;
+  const auto length = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(frames)} *
+                                                NanosecondsPerSecond / timing.rateHz);
+  if (ahead < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
+    anchor(timing, target);
+  } else if (std::abs(ahead) > SilentSlack.count() && waveQuiet &&
+             silentBetween(schedule, std::min(contiguous, target),
+                           std::max(contiguous, target) + length)) {
+    anchor(timing, target);
+  }
+  return frameTimeNs(timing, timing.nextFrame);
+}

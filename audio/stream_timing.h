@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "sound/tone_schedule.h"
+
+// Where an audio stream's frames fall on the game's timeline. The device only renders: each
+// callback asks for the next frames, and they are placed so that the stream plays the game's
+// schedule a constant delay behind the clock, frames following each other exactly (so tones keep
+// their lengths to the sample) for as long as the stream keeps pace.
+//
+// Callback times are noisy (scheduling, bursts while the server fills its buffer) and the device
+// runs at its own rate, off the monotonic clock by up to about 0.01 %. A second-order
+// delay-locked loop follows the callback times and gives a smooth time for each callback; the
+// stream is held against that:
+//  - a stream that has fallen behind by more than BehindBound (it started late, was stalled, a
+//    server stopped) is moved on to where the clock is: a hole in the sound, later notes at
+//    their times;
+//  - one that runs ahead (a device faster than real time) is pulled back only where that is
+//    inaudible (a silent stretch), or once it is AheadBound ahead;
+//  - in silence, any drift above SilentSlack is taken out, where nobody hears it.
+// The delay, RenderDelayMargin plus one buffer, puts every frame in the past of the callback
+// that renders it, so a tone queued on a stopped driver (which begins on the next tick) is never
+// cut at its start by a buffer rendered before it was queued.
+
+// The loop's bandwidth: smooths callback jitter of a few ms while following a drift within
+// seconds.
+constexpr double LoopBandwidthHz = 1.0;
+// Beyond the buffer itself, how far behind its callback a buffer is placed: the jitter of the
+// smoothed callback time, with room to spare.
+constexpr std::chrono::nanoseconds RenderDelayMargin = std::chrono::milliseconds(10);
+// A callback this many buffer periods off the loop's prediction restarts the loop (a stream
+// started again, a stall, a stop).
+constexpr std::int64_t LoopResetBuffers = 4;
+// How far behind the clock the stream may fall before it is moved on.
+constexpr std::int64_t BehindBuffers = 2;
+// How far ahead a stream that runs fast may get before it is pulled back even while sounding.
+constexpr std::chrono::nanoseconds AheadBound = std::chrono::seconds(1);
+// In silence, drift beyond this is taken out.
+constexpr std::chrono::nanoseconds SilentSlack = std::chrono::milliseconds(1);
+
+struct StreamTiming {
+  std::uint32_t rateHz = 0;    // frames per second
+  std::int64_t periodNs = 0;   // one buffer's nominal length
+  std::int64_t nextFrame = 0;  // stream frame of the next buffer's first frame
+  // The mapping: stream frame anchorFrame sounds the game's time anchorNs; frames follow at
+  // rateHz from there.
+  std::int64_t anchorFrame = 0;
+  std::int64_t anchorNs = 0;
+  bool placed = false;  // the mapping has been set
+  // The delay-locked loop, in game nanoseconds.
+  bool looping = false;        // the loop has been started
+  double loopTime = 0;         // smoothed time of the latest callback
+  double loopNext = 0;         // predicted time of the next one
+  double loopPeriod = 0;       // smoothed period between callbacks
+  std::int64_t reanchors = 0;  // times the mapping was set again after its first placing
+};
+
+// A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet.
+StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer);
+
+// The game time that stream frame `frame` sounds.
+std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame);
+// The first frame that sounds at game time `gameNs` or later.
+std::int64_t firstFrameAtOrAfter(const StreamTiming& timing, std::int64_t gameNs);
+
+// Places the next buffer of `frames` frames for a callback at game time `nowNs` (see above).
+// `waveQuiet` says whether the speaker's wave has died away (nothing of an earlier sound still to
+// come out). Returns the game time of the buffer's first frame.
+std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
+                         const ToneSchedule& schedule, bool waveQuiet);
+// The buffer has been rendered: the next one follows it.
+inline void bufferDone(StreamTiming& timing, std::size_t frames) {
+  timing.nextFrame += static_cast<std::int64_t>(frames);
+}

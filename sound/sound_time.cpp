@@ -1,0 +1,26 @@
+#include "sound/sound_time.h"
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+// Whole-number division rounding towards minus infinity.
+Wide floorDivide(Wide numerator, Wide denominator) {
+  Wide quotient = numerator / denominator;
+  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --quotient;
+  return quotient;
+}
+
+// One tick lasts TickNumerator / TickDenominator ns.
+constexpr Wide TickNumerator = Wide{SoundTickCycles} * NanosecondsPerSecond;
+constexpr Wide TickDenominator = ReferenceClockHz;
+
+}  // namespace
+
+std::int64_t tickStartNs(std::int64_t tick) {
+  return static_cast<std::int64_t>(floorDivide(Wide{tick} * TickNumerator, TickDenominator));
+}
+
+std::int64_t tickAt(std::int64_t gameNs) {
+  return static_cast<std::int64_t>(floorDivide(Wide{gameNs} * TickDenominator, TickNumerator));
+}
