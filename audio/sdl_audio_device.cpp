@@ -305,7 +305,7 @@ void DeviceThread::run() {
     hold.lock();
     const DeviceStep step = nextDeviceStep(state, event, wanted(now), link.quit);
     if (state != DeviceState::Closing && step.state == DeviceState::Closing &&
-        event == DeviceEvent::Gone) {
+        event == DeviceEvent::Gone && link.lostAt == Never) {
       link.lostAt = now;
     }
     state = step.state;

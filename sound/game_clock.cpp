@@ -6,7 +6,7 @@
 
 static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
-GameClock::GameClock() : origin_(monotonicNs()), offset_(origin_), alive_(origin_) {}
+GameClock::GameClock(std::int64_t origin) : origin_(origin), offset_(origin), alive_(origin) {}
 
 std::int64_t GameClock::monotonicNs() {
   timespec now{};
@@ -14,10 +14,10 @@ std::int64_t GameClock::monotonicNs() {
   return std::int64_t{now.tv_sec} * NanosecondsPerSecond + now.tv_nsec;
 }
 
-std::int64_t GameClock::now() const {
+std::int64_t GameClock::at(std::int64_t monotonic) const {
   const std::int64_t frozen = frozenGame_.load();
   if (frozen != NotFrozen) return frozen;
-  return monotonicNs() - offset_.load();
+  return monotonic - offset_.load();
 }
 
 void GameClock::freeze(std::int64_t monotonic) {

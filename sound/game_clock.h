@@ -17,10 +17,14 @@
 // continuedAt() are safe in a signal handler.
 class GameClock {
  public:
-  GameClock();
+  GameClock() : GameClock(monotonicNs()) {}
+  // A clock whose run began at the monotonic time `origin` (tests give their own).
+  explicit GameClock(std::int64_t origin);
 
   // Game nanoseconds now; while frozen, the moment of the freeze.
-  std::int64_t now() const;
+  std::int64_t now() const { return at(monotonicNs()); }
+  // The game time that the monotonic time `monotonic` stands for, as things are now.
+  std::int64_t at(std::int64_t monotonic) const;
   // The monotonic clock, in nanoseconds (the unit every member takes).
   static std::int64_t monotonicNs();
 

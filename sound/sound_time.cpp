@@ -18,7 +18,7 @@ constexpr Wide TickDenominator = ReferenceClockHz;
 }  // namespace
 
 std::int64_t tickStartNs(std::int64_t tick) {
-  return static_cast<std::int64_t>(floorDivide(Wide{tick} * TickNumerator, TickDenominator));
+  return static_cast<std::int64_t>(-floorDivide(-(Wide{tick} * TickNumerator), TickDenominator));
 }
 
 std::int64_t tickAt(std::int64_t gameNs) {

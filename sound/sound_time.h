@@ -7,12 +7,12 @@
 // Sound time on the game's clock: nanoseconds since the run began, less the time the process
 // spent stopped. Tick n of the sound tick begins n * 2048 / 1193182 s after that origin; a moment
 // belongs to the last tick that has begun. Products are taken in 128 bits, so nothing wraps for
-// centuries of play, and divisions round towards minus infinity, so a tick never begins after
-// the moment it stands for.
+// centuries of play. A tick's start is the first whole nanosecond at or after its exact start,
+// so that tickAt(tickStartNs(n)) is n.
 
 constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 
-// When tick `tick` begins, in game nanoseconds.
+// When tick `tick` begins, in game nanoseconds (rounded up).
 std::int64_t tickStartNs(std::int64_t tick);
 
 // The tick that `gameNs` lies in: the last one whose start is at or before it.

@@ -6,35 +6,46 @@
 #include <vector>
 
 #include "signal_analysis.h"
-#include "audio/sampled_sound_backend.h"
 #include "audio/square_wave.h"
+#include "audio/stream_timing.h"
+#include "audio/tone_renderer.h"
+#include "sound/sound_time.h"
 #include "sound/tone_queue.h"
+#include "tests/support/manual_sound_clock.h"
 #include "tune/tune_pitch.h"
 
 namespace {
 
 constexpr std::size_t Latency = SquareWave::LatencySamples;
 
-// A known run of events played through the queue on the sample-counted tick and rendered, then
+// A known run of events queued and rendered on a stream whose frame 0 is the game's time 0, then
 // measured on the samples alone.
 class RenderedRunTest : public ::testing::TestWithParam<std::uint32_t> {
  protected:
+  RenderedRunTest() {
+    timing.placed = true;  // frame 0 sounds game time 0
+  }
   std::uint32_t rate = GetParam();
-  SampledSoundBackend backend{rate};
-  ToneQueue queue{backend};
+  ManualSoundClock clock;
+  ToneQueue queue{clock};
+  // In buffers of an odd size, so that ticks fall anywhere within them.
+  static constexpr std::size_t Buffer = 257;
+  StreamTiming timing = newStreamTiming(rate, Buffer);
+  ToneRenderer renderer{rate};
   std::vector<float> out;
 
   void renderAll(std::size_t samples) {
     out.assign(samples, 1.0F);
-    // In buffers of an odd size, so that ticks fall anywhere within them.
-    constexpr std::size_t Buffer = 257;
+    const ToneSchedule schedule = queue.schedule().copy();
     for (std::size_t at = 0; at < samples; at += Buffer) {
-      backend.render(out.data() + at, std::min(Buffer, samples - at));
+      const std::size_t count = std::min(Buffer, samples - at);
+      renderer.render(schedule, timing, out.data() + at, count);
+      bufferDone(timing, count);
     }
   }
   // The first sample at which a change made on tick k of the run is heard.
-  std::size_t heardAt(std::uint64_t tick) const {
-    return static_cast<std::size_t>(tick * 2048 * rate / 1193182) + Latency;
+  std::size_t heardAt(std::int64_t tick) const {
+    return static_cast<std::size_t>(firstFrameAtOrAfter(timing, tickStartNs(tick))) + Latency;
   }
   double halfCycleSamples(std::uint16_t period) const {
     return period * static_cast<double>(rate) / (2.0 * 1193182.0);
@@ -44,7 +55,7 @@ class RenderedRunTest : public ::testing::TestWithParam<std::uint32_t> {
 TEST_P(RenderedRunTest, EachToneHasItsPitchAndLengthToTheSampleWithNoGapAndNoPhaseJump) {
   struct Tone {
     std::uint16_t period;
-    std::uint64_t from, to;  // ticks of the run on which its sounding phase begins and ends
+    std::int64_t from, to;  // ticks of the run on which its sounding phase begins and ends
   };
   // A, B and C follow one another without a gap; C has a gap of 20, D is a rest, E follows it.
   const Tone tones[] = {{2000, 1, 61}, {1000, 61, 111}, {4000, 111, 151}, {1500, 201, 251}};
@@ -99,7 +110,7 @@ TEST_P(RenderedRunTest, EachToneHasItsPitchAndLengthToTheSampleWithNoGapAndNoPha
   // The driver stops on tick 251; silence after the fade out.
   EXPECT_NE(out[heardAt(251) + fade - 1], 0.0F);
   for (std::size_t i = heardAt(251) + fade; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0F) << i;
-  EXPECT_FALSE(queue.driverState().running);
+  EXPECT_TRUE(renderer.quiet());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RenderedRunTest, ::testing::Values(44100U, 48000U, 96000U));

@@ -1,15 +1,14 @@
-// The SDL backend end to end, on SDL's disk driver instead of a sound card: the driver writes the
+// The SDL device end to end, on SDL's disk driver instead of a sound card: the driver writes the
 // stream to a file as it goes, so the file holds every buffer the device was given, in order.
-// While the stream is idle SDL's thread is kept out of the callback and writes nothing, so the file
-// is the stream's timeline of the runs, without the idle time between them. Prints where and how
-// long each queued tone is in the captured stream against where the sample-counted tick puts it,
-// the frequency of each, the time from enqueue to the first sample of a tone leaving for the
-// device (once, and over a series of idle stretches of different lengths), the CPU and the
-// wakeups of every thread of the process while idle and while a tune plays, and what happens
-// when the device fails in the middle of a tone.
+// While the stream is parked SDL's thread is kept out of the callback and writes nothing, so the
+// file is the stream's timeline of the runs, without the idle time between them. Prints where and
+// how long each queued tone is in the captured stream against where its ticks put it, the
+// frequency of each, the CPU and the wakeups of every thread of the process while idle and while
+// a tune plays, and what happens when the device fails in the middle of a tone.
 //
-// Note: the disk driver paces itself with whole milliseconds (5 ms per 256-sample buffer of
-// 5.33 ms), so its stream runs some 6% faster than real time; sample positions are unaffected.
+// Note: the disk driver paces itself with whole milliseconds (42 ms per 2048-frame buffer of
+// 42.67 ms), so its stream runs some 1.6 % faster than real time. Within a stretch of sound the
+// frames follow each other exactly; in silence the stream is brought back onto the clock.
 #include <dirent.h>
 #include <sys/resource.h>
 
@@ -25,9 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_output.h"
-#include "audio/sdl_audio_backend.h"
+#include "audio/sdl_audio_device.h"
+#include "audio/square_wave.h"
 #include "signal_analysis.h"
+#include "sound/game_clock.h"
+#include "sound/sound_time.h"
 #include "sound/tone_queue.h"
 
 namespace {
@@ -117,61 +118,53 @@ void printCounts(const char* when, const ThreadCounts& t, double wallSeconds) {
   }
 }
 
-std::uint32_t rateOf(SoundBackend& backend) {
-  auto* sampled = dynamic_cast<SampledSoundBackend*>(&backend);
-  return sampled != nullptr ? sampled->sampleRateHz() : 0;
-}
+// The game's waits on the real clock, as the run has them (without a terminal).
+class SleepingClock final : public SoundClock {
+ public:
+  explicit SleepingClock(GameClock& clock) : clock_(clock) {}
+  std::int64_t now() const override { return clock_.now(); }
+  void waitUntil(std::int64_t gameNs) override {
+    const std::int64_t left = gameNs - clock_.now();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+  }
 
-// Enqueue to the first sample leaving for the device, after idle stretches of these lengths.
-constexpr int IdleStretchesMs[] = {20, 50, 100, 250, 500, 1000};
-constexpr int RoundsPerStretch = 3;
-// Idle in silence, counted: the stream parked at first, then the device closed.
+ private:
+  GameClock& clock_;
+};
+
+// Idle in silence, counted: the stream parked.
 constexpr double IdleSeconds = 5;
 
 struct Run {
   std::size_t before = 0;  // samples in the file when the tones were queued
-  std::uint32_t rate = 0;
-  Clock::duration latency{}, length{};
+  Clock::duration length{};
   ThreadCounts idle, tune;
   double tuneWall = 0;
-  std::map<int, std::vector<double>> latencyMs;  // by idle stretch
+  std::string status;
 };
 
-// Between two looks at the queue, which take the driver lock: a loop taking it back to back would
-// keep the callback from it and delay what it measures.
-void pollPause() { std::this_thread::sleep_for(20us); }
-
-// Enqueues `event` on the stopped driver of `queue` and waits until the first tick has taken it.
-// The tick that takes it runs in the callback that renders its first samples, under the driver
-// lock for the whole buffer; the queue answers under that lock too, so once it tells that the
-// event is gone, that buffer is rendered and goes to the device.
-Clock::duration enqueueToDevice(ToneQueue& queue, const ToneEvent& event) {
-  const Clock::time_point queued = Clock::now();
-  queue.enqueue(event);
-  while (queue.pendingCount() != 0 && Clock::now() - queued < 2s) pollPause();
-  return Clock::now() - queued;
-}
-
-// Plays the tones, then a while of silence, then a tune, then single tones after idle stretches.
-Run play(SoundBackend& backend) {
+// Plays the tones, then a while of silence, then a tune.
+Run play() {
   Run run;
-  run.rate = rateOf(backend);
   const std::string path = std::getenv("SDL_DISKAUDIOFILE");
-  ToneQueue queue(backend);
-  std::this_thread::sleep_for(200ms);  // idle from the start
+  GameClock clock;
+  SleepingClock sleeping(clock);
+  ToneQueue queue(sleeping);
+  SdlAudioDevice device(queue.schedule(), clock);
+  queue.connect(&device);
+  // The device opens with the first sound: open it with a tone, then let it park.
+  queue.enqueue(ToneEvent{36, 30, 0});
+  queue.shutdown();
+  std::this_thread::sleep_for(500ms);
   run.before = fileSamples(path);
   const Clock::time_point queued = Clock::now();
   queue.enqueue(ToneEvent{2000, 200, 0});   // A, then B at once
   queue.enqueue(ToneEvent{1000, 100, 20});  // B with a gap
   queue.enqueue(ToneEvent{36, 30, 0});      // a rest
   queue.enqueue(ToneEvent{1500, 50, 0});    // D
-  // The first event is taken on tick 1, in the very callback that renders the first samples of
-  // its sound: the moment it leaves the queue is when that buffer goes to the device.
-  while (queue.pendingCount() == 4 && Clock::now() - queued < 2s) pollPause();
-  run.latency = Clock::now() - queued;
   queue.shutdown();
   run.length = Clock::now() - queued;
-  std::this_thread::sleep_for(100ms);  // the stream goes idle a few buffers after the stop
+  std::this_thread::sleep_for(500ms);  // the stream parks a little after the stop
 
   // A tune of about 6 s: 48 notes of 64 ticks, each followed by a gap of 9.
   const ThreadCounts tuneStart = threadCounts();
@@ -182,71 +175,41 @@ Run play(SoundBackend& backend) {
   queue.shutdown();
   run.tune = threadCounts() - tuneStart;
   run.tuneWall = seconds(Clock::now() - tuneBegin);
-
-  for (int round = 0; round < RoundsPerStretch; ++round) {
-    for (const int ms : IdleStretchesMs) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      run.latencyMs[ms].push_back(seconds(enqueueToDevice(queue, ToneEvent{1000, 6, 0})) * 1e3);
-      queue.shutdown();
-    }
-  }
-  // Last, since the device is closed after a while of silence and the disk driver starts its file
-  // afresh when it is opened again.
-  std::this_thread::sleep_for(100ms);  // the stream goes idle a few buffers after the stop
+  std::this_thread::sleep_for(500ms);
   const ThreadCounts idleStart = threadCounts();
   std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
   run.idle = threadCounts() - idleStart;
+  run.status = device.statusMessage();
   return run;
-}
-
-void printLatencies(const std::map<int, std::vector<double>>& byStretch) {
-  std::vector<double> all;
-  std::printf("enqueue to the first sample leaving for the device, after an idle stretch:\n");
-  for (const auto& [ms, values] : byStretch) {
-    std::printf("  after %4d ms idle:", ms);
-    for (const double v : values) std::printf(" %.2f", v);
-    std::printf(" ms\n");
-    all.insert(all.end(), values.begin(), values.end());
-  }
-  std::sort(all.begin(), all.end());
-  std::printf("  all %zu: min %.2f ms, median %.2f ms, max %.2f ms\n", all.size(), all.front(),
-              all[all.size() / 2], all.back());
 }
 
 int capture(const std::string& path) {
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-  Run run;
-  {
-    auto backend = openAudioBackend();
-    if (rateOf(*backend) == 0) {
-      std::printf("no SDL device: %s\n", backend->statusMessage().c_str());
-      return 1;
-    }
-    run = play(*backend);
+  const Run run = play();
+  if (!run.status.empty()) {
+    std::printf("no SDL device: %s\n", run.status.c_str());
+    return 1;
   }
-  const std::size_t before = run.before;
-  const std::uint32_t rate = run.rate;
-
+  constexpr std::uint32_t rate = 48000;
   const std::vector<float> s = readFloats(path);
-  std::size_t first = before;
+  std::size_t first = run.before;
   while (first < s.size() && s[first] == 0.0F) ++first;
-  const auto tickSample = [rate](std::uint64_t k) { return k * 2048 * rate / 1193182; };
+  // Frames from tick 1 to tick k, as a stream that keeps pace places them.
+  const auto tickSample = [](std::int64_t k) {
+    return static_cast<std::size_t>((tickStartNs(k) - tickStartNs(1)) * std::int64_t{rate} /
+                                    1'000'000'000);
+  };
   const std::size_t latency = SquareWave::LatencySamples;
-  // The first sound sample follows the run's tick 1 by the latency and one sample of fade.
-  const std::size_t origin = first - 1 - latency - tickSample(1);
-  const auto heardAt = [&](std::uint64_t k) { return origin + tickSample(k) + latency; };
+  // The first sound sample follows tick 1 by the wave's latency and one sample of fade.
+  const std::size_t origin = first - 1 - latency;
+  const auto heardAt = [&](std::int64_t k) { return origin + tickSample(k) + latency; };
   const std::size_t fade = SquareWave(rate).fadeSamples();
   std::printf("stream: %u Hz, %zu samples captured\n", rate, s.size());
-  std::printf("enqueue to the buffer with the first sound leaving for the device: %.2f ms\n",
-              seconds(run.latency) * 1e3);
-  // Where in that buffer: the run begins with it, and its tick 1 sounds after the wave's latency.
-  std::printf("  its first sound sample lies %.2f ms of audio into that buffer\n",
-              static_cast<double>(tickSample(1) + latency + 1) * 1e3 / rate);
 
   struct Tone {
     const char* name;
     std::uint16_t period;
-    std::uint64_t from, to;
+    std::int64_t from, to;
   };
   const Tone tones[] = {{"A", 2000, 1, 201}, {"B", 1000, 201, 301}, {"D", 1500, 351, 401}};
   for (const Tone& t : tones) {
@@ -281,16 +244,12 @@ int capture(const std::string& path) {
               static_cast<long long>(lastSound(heardAt(301), heardAt(351))) -
                   static_cast<long long>(heardAt(301) + fade - 1));
   std::printf(
-      "D after the rest: begins at %+lld samples from its tick's place\n",
+      "D after the rest: begins at %+lld samples from its tick's place (the stream is brought "
+      "back onto the clock in silence)\n",
       static_cast<long long>(firstSound(heardAt(321))) - static_cast<long long>(heardAt(351) + 1));
-  // Within a few fades only: the next run follows the quiet buffers closely in the file.
-  std::printf("stop: the last sound sample at %+lld samples from the stop tick's fade out\n",
-              static_cast<long long>(lastSound(heardAt(401), heardAt(401) + 4 * fade)) -
-                  static_cast<long long>(heardAt(401) + fade - 1));
   const double nominal = (1 + 200 + 100 + 20 + 30 + 50) * 2048.0 / 1193182;
   std::printf("enqueue to shutdown returning: %.1f ms, nominal %.1f ms\n",
               seconds(run.length) * 1e3, nominal * 1e3);
-  printLatencies(run.latencyMs);
   printCounts("idle in silence", run.idle, IdleSeconds);
   printCounts("while a tune plays", run.tune, run.tuneWall);
   return 0;
@@ -306,17 +265,22 @@ int deviceLoss(const std::string& path) {
   const rlimit saved = limit;
   limit.rlim_cur = static_cast<rlim_t>(48000 * 0.6) * sizeof(float);
   setrlimit(RLIMIT_FSIZE, &limit);
-  auto backend = openAudioBackend();
-  ToneQueue queue(*backend);
-  const Clock::time_point begin = Clock::now();
-  queue.enqueue(ToneEvent{1000, 1165, 0});  // 2 s
-  queue.enqueue(ToneEvent{1200, 291, 0});   // 0.5 s
-  queue.shutdown();
-  const double took = seconds(Clock::now() - begin);
-  const double nominal = (1 + 1165 + 291) * 2048.0 / 1193182;
-  std::printf("device lost after 0.6 s of a 2.5 s run: shutdown after %.3f s, nominal %.3f s\n",
-              took, nominal);
-  std::printf("status: \"%s\"\n", backend->statusMessage().c_str());
+  {
+    GameClock clock;
+    SleepingClock sleeping(clock);
+    ToneQueue queue(sleeping);
+    SdlAudioDevice device(queue.schedule(), clock);
+    queue.connect(&device);
+    const Clock::time_point begin = Clock::now();
+    queue.enqueue(ToneEvent{1000, 1165, 0});  // 2 s
+    queue.enqueue(ToneEvent{1200, 291, 0});   // 0.5 s
+    queue.shutdown();
+    const double took = seconds(Clock::now() - begin);
+    const double nominal = (1 + 1165 + 291) * 2048.0 / 1193182;
+    std::printf("device lost after 0.6 s of a 2.5 s run: shutdown after %.3f s, nominal %.3f s\n",
+                took, nominal);
+    std::printf("status: \"%s\"\n", device.statusMessage().c_str());
+  }
   setrlimit(RLIMIT_FSIZE, &saved);
   return 0;
 }

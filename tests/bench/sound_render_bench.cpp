@@ -5,14 +5,16 @@
 #include <array>
 #include <cstdint>
 
-#include "audio/sampled_sound_backend.h"
 #include "audio/square_wave.h"
-#include "sound/tone_queue.h"
+#include "audio/stream_timing.h"
+#include "audio/tone_renderer.h"
+#include "sound/sound_time.h"
+#include "sound/tone_schedule.h"
 
 namespace {
 
 constexpr std::uint32_t RateHz = 48000;
-constexpr std::size_t BufferSamples = 256;  // as the audio device asks for them
+constexpr std::size_t BufferSamples = 2048;  // as the audio device asks for them
 
 void reportAudio(benchmark::State& state, std::size_t samples) {
   const double audioSeconds = static_cast<double>(samples) / RateHz;
@@ -49,22 +51,29 @@ void SquareWaveSilence(benchmark::State& state) {
 }
 BENCHMARK(SquareWaveSilence);
 
-// The whole audio callback while a tune plays: the tick counted on the samples, the tick handler
-// taking notes from the queue, the pitch changes and the gaps.
+// The whole audio callback while a tune plays: the buffer placed on the clock, the schedule
+// copied as the callback copies it, the pitch changes and the gaps rendered.
 void CallbackWhileATunePlays(benchmark::State& state) {
-  SampledSoundBackend backend(RateHz);
-  ToneQueue queue(backend);
   constexpr std::array<std::uint16_t, 8> Melody = {2259, 2008, 1807, 1694, 1506, 1355, 1205, 1129};
+  ToneSchedule schedule;
+  StreamTiming timing = newStreamTiming(RateHz, BufferSamples);
+  ToneRenderer renderer(RateHz);
   std::size_t note = 0;
   std::array<float, BufferSamples> buffer{};
   std::size_t samples = 0;
+  std::int64_t now = 0;
   for (auto _ : state) {
-    while (queue.pendingCount() < 8) {
-      queue.enqueue(ToneEvent{Melody[note++ % Melody.size()], 61, 9});  // an eighth at tempo 120
+    const std::int64_t tick = tickAt(now);
+    while (pendingAt(schedule, tick) < 8) {
+      appendTone(schedule, ToneEvent{Melody[note++ % Melody.size()], 61, 9}, tick);  // an eighth
     }
-    backend.render(buffer.data(), buffer.size());
+    const ToneSchedule copy = schedule;
+    placeBuffer(timing, now, buffer.size(), copy, renderer.quiet());
+    renderer.render(copy, timing, buffer.data(), buffer.size());
+    bufferDone(timing, buffer.size());
     benchmark::DoNotOptimize(buffer.data());
     samples += buffer.size();
+    now += timing.periodNs;
   }
   reportAudio(state, samples);
 }

@@ -8,6 +8,7 @@
 #include "console/text_console.h"
 #include "quiz/quiz_services.h"
 #include "tests/support/manual_sound_clock.h"
+#include "tests/support/recording_tone_output.h"
 #include "sound/tone_queue.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_terminal.h"
@@ -35,8 +36,10 @@ class ClockedTerminal : public ScriptedTerminal {
 // A whole run of the quiz on an in-memory screen, with scripted keys and a
 // sound clock that moves only while the quiz waits for the music.
 struct GameFixture {
+  GameFixture() { tones.connect(&heard); }
   ManualSoundClock clock;
   ToneQueue tones{clock};
+  RecordingToneOutput heard{tones.schedule()};
   ClockedTerminal terminal{clock};
   TextConsole console{terminal};
   RandomSource random;

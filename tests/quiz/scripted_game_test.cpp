@@ -133,15 +133,10 @@ TEST_F(ThreeQuestionGame, PlaysOpeningRewardBuzzAndClosingInOrder) {
   expected.enqueue({5965, 640, 0});           // the buzz, right behind the reward tune
   playTune(settings, expected, ClosingTune);  // no tune for the last question
 
-  std::vector<std::uint16_t> heard;
-  for (const ManualSoundClock::Call& call : clock.calls()) {
-    if (call.action == ManualSoundClock::Action::SetPeriod && call.period > SilencePeriod) {
-      heard.push_back(call.period);
-    }
-  }
-  EXPECT_EQ(heard, soundingPeriods(expected.events));
-  EXPECT_FALSE(clock.speakerOn());
-  EXPECT_FALSE(clock.tickStarted());
+  std::vector<ToneEvent> played;
+  for (const ScheduledTone& tone : heard.tones) played.push_back(tone.event);
+  EXPECT_EQ(soundingPeriods(played), soundingPeriods(expected.events));
+  EXPECT_FALSE(tones.driverState().running);
 }
 
 TEST_F(ThreeQuestionGame, CountPromptWaitsForTheSixteenthNoteOfTheOpening) {
@@ -269,11 +264,9 @@ TEST_F(QuizRun, OneQuestionGameJudgesAndPlaysNoRewardTune) {
   playTune(settings, expected, OpeningTuneFirstPart);
   playTune(settings, expected, OpeningTuneSecondPart);
   playTune(settings, expected, ClosingTune);
-  std::size_t sounding = 0;
-  for (const ManualSoundClock::Call& call : clock.calls()) {
-    sounding += call.action == ManualSoundClock::Action::SetPeriod && call.period > SilencePeriod;
-  }
-  EXPECT_EQ(sounding, soundingPeriods(expected.events).size());
+  std::vector<ToneEvent> played;
+  for (const ScheduledTone& tone : heard.tones) played.push_back(tone.event);
+  EXPECT_EQ(soundingPeriods(played), soundingPeriods(expected.events));
   const std::vector<std::string> rows = screenRows(terminal.shown());
   EXPECT_NE(
       std::find(rows.begin(), rows.end(), "You answered  1 questions correctly, out of  1  asked."),

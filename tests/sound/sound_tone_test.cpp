@@ -57,13 +57,14 @@ TEST_P(SoundToneTest, QueuesTheEventOrRefusesWithError5) {
       EXPECT_EQ(error.position, SoundToneErrorPosition);
     }
     EXPECT_EQ(queue.pendingCount(), 0U);
-    EXPECT_TRUE(clock.calls().empty());  // the driver is not touched
+    EXPECT_EQ(queue.schedule().copy().next, 0U);  // nothing is queued
+    EXPECT_FALSE(queue.driverState().running);
     return;
   }
   soundTone(queue, c.frequency, c.duration);
-  EXPECT_EQ(clock.ticksElapsed(), 0U);  // returns at once
-  clock.advance(1);                     // the driver takes the event
-  EXPECT_EQ(clock.period(), c.period);
+  EXPECT_EQ(clock.ticksElapsed(), 0);  // returns at once
+  clock.advance(1);                    // the driver takes the event
+  EXPECT_EQ(soundingAt(queue.schedule().copy(), 1).period, c.period);
   const SpeakerDriver driver = queue.driverState();
   EXPECT_EQ(driver.remainingTicks, c.soundTicks);
   EXPECT_EQ(driver.pendingGap, 0U);
@@ -76,7 +77,8 @@ TEST(SoundToneZeroDuration, AcceptsAnyFrequencyAndHaltsWithoutTouchingAStoppedDr
   ManualSoundClock clock;
   ToneQueue queue{clock};
   for (int frequency : {10, -5, 200, 0}) soundTone(queue, frequency, 0);
-  EXPECT_TRUE(clock.calls().empty());
+  EXPECT_EQ(queue.schedule().copy().next, 0U);
+  EXPECT_FALSE(queue.driverState().running);
 }
 
 TEST(SoundToneZeroDuration, SilencesAPlayingTuneAndKeepsItsPendingNotes) {
@@ -86,12 +88,11 @@ TEST(SoundToneZeroDuration, SilencesAPlayingTuneAndKeepsItsPendingNotes) {
   queue.enqueue(ToneEvent{1100, 5, 0});
   clock.advance(10);
   soundTone(queue, 200, 0);
-  EXPECT_FALSE(clock.speakerOn());
-  EXPECT_FALSE(clock.tickStarted());
+  EXPECT_FALSE(queue.driverState().running);
+  EXPECT_EQ(soundingAt(queue.schedule().copy(), 11).period, SilencePeriod);
   EXPECT_EQ(queue.pendingCount(), 1U);
   soundTone(queue, 200, 1);  // starts the driver again: the pending note first
-  clock.advance(1);
-  EXPECT_EQ(clock.period(), 1100);
+  EXPECT_EQ(soundingAt(queue.schedule().copy(), 11).period, 1100);
 }
 
 }  // namespace

@@ -5,28 +5,34 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/tone_schedule.h"
 #include "tests/support/manual_sound_clock.h"
 
 namespace {
 
-using Action = ManualSoundClock::Action;
-using Call = ManualSoundClock::Call;
+// What the speaker does, read off the schedule: a pitch set on a tick, or the driver stopping.
+constexpr int Stops = -1;
+struct Change {
+  std::int64_t tick;
+  int period;  // Stops when the driver stops on that tick
+  bool operator==(const Change&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Change& c) {
+  return out << "{" << c.tick << ", " << c.period << "}";
+}
 
-Call on(std::uint64_t tick) { return {tick, Action::SwitchOn, 0}; }
-Call off(std::uint64_t tick) { return {tick, Action::SwitchOff, 0}; }
-Call started(std::uint64_t tick) { return {tick, Action::StartTick, 0}; }
-Call stopped(std::uint64_t tick) { return {tick, Action::StopTick, 0}; }
-Call pitch(std::uint64_t tick, std::uint16_t period) { return {tick, Action::SetPeriod, period}; }
-
-// What starting the driver looks like on the tick it happens: silence set, then the speaker on,
-// then the tick started.
-std::vector<Call> start(std::uint64_t tick) { return {pitch(tick, 36), on(tick), started(tick)}; }
-std::vector<Call> stop(std::uint64_t tick) { return {off(tick), stopped(tick)}; }
-
-std::vector<Call> join(std::initializer_list<std::vector<Call>> parts) {
-  std::vector<Call> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
+std::vector<Change> timeline(const ToneSchedule& s) {
+  std::vector<Change> changes;
+  for (std::uint64_t n = s.first; n < s.next; ++n) {
+    const ScheduledTone& tone = s.at(n);
+    if (tone.start == NoTick) continue;
+    changes.push_back({tone.start, tone.event.period <= SilencePeriod ? 36 : tone.event.period});
+    const std::int64_t end = std::min(tone.cut, tone.end());
+    if (tone.event.gapTicks > 0 && tone.soundEnd() < end) changes.push_back({tone.soundEnd(), 36});
+    const bool followed = n + 1 < s.next && s.at(n + 1).start == end;
+    if (!followed) changes.push_back({end, Stops});
+  }
+  return changes;
 }
 
 ToneEvent event(std::uint16_t period, std::uint32_t soundTicks, std::uint16_t gapTicks = 0) {
@@ -35,6 +41,7 @@ ToneEvent event(std::uint16_t period, std::uint32_t soundTicks, std::uint16_t ga
 
 class ToneQueueTest : public ::testing::Test {
  protected:
+  std::vector<Change> played() { return timeline(queue.schedule().copy()); }
   ManualSoundClock clock;
   ToneQueue queue{clock};
 };
@@ -43,49 +50,61 @@ TEST_F(ToneQueueTest, PlaysThreeEventsTickByTick) {
   queue.enqueue(event(1000, 10));    // A
   queue.enqueue(event(36, 5));       // B, a rest
   queue.enqueue(event(2000, 8, 3));  // C with a gap
-  clock.advance(40);
-  EXPECT_EQ(
-      clock.calls(),
-      join({start(0), {pitch(1, 1000), pitch(11, 36), pitch(16, 2000), pitch(24, 36)}, stop(27)}));
-}
-
-TEST_F(ToneQueueTest, SetsEveryPeriodUpTo36AsTheSilencePeriod) {
-  for (int period : {0, 1, 20, 36}) queue.enqueue(event(static_cast<std::uint16_t>(period), 1));
-  queue.enqueue(event(37, 1));
-  clock.advance(10);
-  EXPECT_EQ(clock.calls(),
-            join({start(0),
-                  {pitch(1, 36), pitch(2, 36), pitch(3, 36), pitch(4, 36), pitch(5, 37)},
-                  stop(6)}));
+  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000}, {11, 36}, {16, 2000}, {24, 36}, {27, Stops}}));
+  clock.advance(26);
+  EXPECT_TRUE(queue.driverState().running);
+  clock.advance(1);
+  EXPECT_FALSE(queue.driverState().running);
 }
 
 TEST_F(ToneQueueTest, CountsLongPhasesInFull) {
   queue.enqueue(event(1000, 65536));
   queue.enqueue(event(1100, 3 * 65536, 65535));
-  clock.advance(1 + 65536 + 3 * 65536 + 65535);
-  EXPECT_EQ(
-      clock.calls(),
-      join({start(0), {pitch(1, 1000), pitch(65537, 1100), pitch(262145, 36)}, stop(327680)}));
+  EXPECT_EQ(played(),
+            (std::vector<Change>{{1, 1000}, {65537, 1100}, {262145, 36}, {327680, Stops}}));
 }
 
 TEST_F(ToneQueueTest, AnEventQueuedWhilePlayingFollowsTheGapOfTheLastOne) {
   queue.enqueue(event(1000, 20, 4));
   clock.advance(10);
   queue.enqueue(event(5965, 640));
-  clock.advance(700);
-  EXPECT_EQ(clock.calls(),
-            join({start(0), {pitch(1, 1000), pitch(21, 36), pitch(25, 5965)}, stop(665)}));
+  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000}, {21, 36}, {25, 5965}, {665, Stops}}));
+}
+
+TEST_F(ToneQueueTest, AnEventQueuedAfterTheDriverStoppedBeginsOnTheNextTick) {
+  queue.enqueue(event(1000, 5));
+  clock.advance(6);  // stopped on tick 6
+  clock.advanceNs(100);
+  queue.enqueue(event(1100, 5));
+  EXPECT_EQ(played(),
+            (std::vector<Change>{{1, 1000}, {6, Stops}, {7, 1100}, {12, Stops}}));
+}
+
+// The driver's counters against the ticks, for one event of 100 ticks and a gap of 50.
+TEST_F(ToneQueueTest, TheCountersFollowThePhases) {
+  queue.enqueue(event(1000, 100, 50));
+  struct Row {
+    std::int64_t tick;
+    SpeakerDriver driver;
+  };
+  const Row rows[] = {{0, {true, 1, 0}},    {1, {true, 100, 50}}, {90, {true, 11, 50}},
+                      {100, {true, 1, 50}}, {101, {true, 50, 0}}, {150, {true, 1, 0}},
+                      {151, {false, 0, 0}}};
+  for (const Row& row : rows) {
+    const SpeakerDriver d = driverAt(queue.schedule().copy(), row.tick);
+    EXPECT_EQ(d.running, row.driver.running) << row.tick;
+    EXPECT_EQ(d.remainingTicks, row.driver.remainingTicks) << row.tick;
+    EXPECT_EQ(d.pendingGap, row.driver.pendingGap) << row.tick;
+  }
 }
 
 TEST_F(ToneQueueTest, DrainWaitEndsWithTenSoundingTicksLeft) {
   queue.enqueue(event(1000, 100, 50));
   clock.advance(1);  // the event is taken
   queue.waitUntilDrained();
-  EXPECT_EQ(clock.ticksElapsed(), 91U);
+  EXPECT_EQ(clock.ticksElapsed(), 91);
   EXPECT_EQ(queue.driverState().remainingTicks, 10U);
   EXPECT_EQ(queue.driverState().pendingGap, 50U);
-  clock.advance(200);  // the rest of the tone and the gap play after the wait
-  EXPECT_EQ(clock.calls(), join({start(0), {pitch(1, 1000), pitch(101, 36)}, stop(151)}));
 }
 
 TEST_F(ToneQueueTest, DrainWaitCoversEveryPendingEvent) {
@@ -93,29 +112,27 @@ TEST_F(ToneQueueTest, DrainWaitCoversEveryPendingEvent) {
   queue.enqueue(event(1100, 40, 5));
   queue.waitUntilDrained();
   // The second event is taken on tick 36 and has 10 ticks left after tick 66.
-  EXPECT_EQ(clock.ticksElapsed(), 66U);
+  EXPECT_EQ(clock.ticksElapsed(), 66);
 }
 
 TEST_F(ToneQueueTest, DrainWaitReturnsAtOnceWhenTheDriverStoppedByItself) {
   queue.waitUntilDrained();
   queue.enqueue(event(1000, 5));
   clock.advance(10);
-  const auto before = clock.calls();
   queue.waitUntilDrained();
-  EXPECT_EQ(clock.ticksElapsed(), 10U);
-  EXPECT_EQ(clock.calls(), before);
+  EXPECT_EQ(clock.ticksElapsed(), 10);
 }
 
 TEST_F(ToneQueueTest, AFullQueueWaitsUntilTheHeadIsTaken) {
   queue.enqueue(event(1000, 100));
   clock.advance(1);
-  for (std::uint16_t i = 0; i < 32; ++i)
+  for (std::uint16_t i = 0; i < 32; ++i) {
     queue.enqueue(event(static_cast<std::uint16_t>(2000 + i), 5));
+  }
   EXPECT_EQ(queue.pendingCount(), 32U);
-  EXPECT_EQ(clock.ticksElapsed(), 1U);
+  EXPECT_EQ(clock.ticksElapsed(), 1);
   queue.enqueue(event(3000, 5));  // the 33rd
-  EXPECT_EQ(clock.ticksElapsed(), 101U);
-  EXPECT_EQ(clock.calls().back(), pitch(101, 2000));
+  EXPECT_EQ(clock.ticksElapsed(), 101);
   EXPECT_EQ(queue.pendingCount(), 32U);
 }
 
@@ -126,15 +143,16 @@ TEST_F(ToneQueueTest, HaltStopsAtOnceAndTheNextEnqueuePlaysThePendingEventsFirst
   clock.advance(10);
   queue.halt();
   EXPECT_EQ(queue.pendingCount(), 2U);
+  EXPECT_FALSE(queue.driverState().running);
   clock.advance(50);  // nothing plays while halted
   queue.enqueue(event(1300, 5));
-  clock.advance(30);
-  EXPECT_EQ(clock.calls(), join({start(0),
-                                 {pitch(1, 1000)},
-                                 stop(10),
-                                 start(60),
-                                 {pitch(61, 1100), pitch(66, 1200), pitch(71, 36), pitch(73, 1300)},
-                                 stop(78)}));
+  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000},
+                                           {11, Stops},
+                                           {61, 1100},
+                                           {66, 1200},
+                                           {71, 36},
+                                           {73, 1300},
+                                           {78, Stops}}));
 }
 
 TEST_F(ToneQueueTest, HaltOfAStoppedDriverDoesNothing) {
@@ -142,7 +160,7 @@ TEST_F(ToneQueueTest, HaltOfAStoppedDriverDoesNothing) {
   queue.enqueue(event(1000, 3));
   clock.advance(10);
   queue.halt();
-  EXPECT_EQ(clock.calls(), join({start(0), {pitch(1, 1000)}, stop(4)}));
+  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000}, {4, Stops}}));
 }
 
 // After a halt that left events pending, a wait that needs the driver starts it again.
@@ -152,8 +170,10 @@ TEST_F(ToneQueueTest, AWaitForRoomAfterAHaltPlaysThePendingEvents) {
   for (int i = 0; i < 32; ++i) queue.enqueue(event(2000, 5));
   queue.halt();
   queue.enqueue(event(3000, 5));
-  EXPECT_EQ(clock.ticksElapsed(), 2U);
-  EXPECT_EQ(clock.calls(), join({start(0), {pitch(1, 1000)}, stop(1), start(1), {pitch(2, 2000)}}));
+  EXPECT_EQ(clock.ticksElapsed(), 2);
+  // Cut at the halt on tick 1, the pending events from tick 2 on.
+  EXPECT_EQ(played().front(), (Change{1, 1000}));
+  EXPECT_EQ(played()[1], (Change{2, 2000}));
 }
 
 TEST_F(ToneQueueTest, ADrainWaitAfterAHaltPlaysThePendingEvents) {
@@ -162,8 +182,7 @@ TEST_F(ToneQueueTest, ADrainWaitAfterAHaltPlaysThePendingEvents) {
   clock.advance(5);
   queue.halt();
   queue.waitUntilDrained();
-  EXPECT_EQ(clock.ticksElapsed(), 16U);  // restarted on 5, taken on 6, 10 left after 16
-  EXPECT_EQ(clock.calls(), join({start(0), {pitch(1, 1000)}, stop(5), start(5), {pitch(6, 1100)}}));
+  EXPECT_EQ(clock.ticksElapsed(), 16);  // restarted on 5, taken on 6, 10 left after 16
 }
 
 TEST_F(ToneQueueTest, ADrainWaitAfterAHaltWithNothingPendingCountsThePhaseAsFinished) {
@@ -171,8 +190,7 @@ TEST_F(ToneQueueTest, ADrainWaitAfterAHaltWithNothingPendingCountsThePhaseAsFini
   clock.advance(5);
   queue.halt();
   queue.waitUntilDrained();
-  EXPECT_EQ(clock.ticksElapsed(), 5U);
-  EXPECT_EQ(clock.calls(), join({start(0), {pitch(1, 1000)}, stop(5)}));
+  EXPECT_EQ(clock.ticksElapsed(), 5);
 }
 
 TEST_F(ToneQueueTest, ShutdownAfterAHaltDropsThePendingEvents) {
@@ -181,23 +199,15 @@ TEST_F(ToneQueueTest, ShutdownAfterAHaltDropsThePendingEvents) {
   clock.advance(5);
   queue.halt();
   queue.shutdown();
-  EXPECT_EQ(clock.ticksElapsed(), 5U);
-  EXPECT_EQ(clock.calls(), join({start(0), {pitch(1, 1000)}, stop(5), stop(5)}));
+  EXPECT_EQ(clock.ticksElapsed(), 5);
+  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000}, {6, Stops}}));
 }
 
 TEST_F(ToneQueueTest, ShutdownPlaysEverythingQueuedToItsEnd) {
-  std::vector<Call> expected = start(0);
-  for (std::uint64_t i = 0; i < 20; ++i) {
-    const auto period = static_cast<std::uint16_t>(1000 + i);
-    queue.enqueue(event(period, 7, 2));
-    expected.push_back(pitch(1 + 9 * i, period));
-    expected.push_back(pitch(8 + 9 * i, 36));
-  }
+  for (int i = 0; i < 20; ++i) queue.enqueue(event(static_cast<std::uint16_t>(1000 + i), 7, 2));
   queue.shutdown();
-  expected = join({expected, stop(181), stop(181)});  // the driver's stop, then shutdown's own
-  EXPECT_EQ(clock.calls(), expected);
-  EXPECT_FALSE(clock.speakerOn());
-  EXPECT_FALSE(clock.tickStarted());
+  EXPECT_EQ(clock.ticksElapsed(), 181);
+  EXPECT_FALSE(queue.driverState().running);
 }
 
 TEST_F(ToneQueueTest, AbortSilencesAtOnceAndDropsEverything) {
@@ -209,8 +219,52 @@ TEST_F(ToneQueueTest, AbortSilencesAtOnceAndDropsEverything) {
   queue.enqueue(event(1200, 5));  // dropped: the run is ending
   queue.waitUntilDrained();
   queue.shutdown();
-  EXPECT_EQ(clock.ticksElapsed(), 5U);
-  EXPECT_EQ(clock.calls(), join({start(0), {pitch(1, 1000)}, stop(5), stop(5)}));
+  EXPECT_EQ(clock.ticksElapsed(), 5);
+  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000}, {6, Stops}}));
+}
+
+// A wait that the clock's event loop interrupts (Ctrl+C twice, say) sees the abort at once.
+class AbortingClock final : public SoundClock {
+ public:
+  std::int64_t now() const override { return 0; }
+  void waitUntil(std::int64_t) override {
+    ++waits;
+    if (queue != nullptr) queue->abort();
+  }
+  ToneQueue* queue = nullptr;
+  int waits = 0;
+};
+
+TEST(ToneQueueWaits, AnAbortFromTheEventLoopEndsShutdown) {
+  AbortingClock clock;
+  ToneQueue queue(clock);
+  clock.queue = &queue;
+  queue.enqueue(event(1000, 1000000));
+  queue.shutdown();
+  EXPECT_EQ(clock.waits, 1);
+}
+
+// Which period sounds on a tick, and until when: what the audio device renders.
+TEST(ToneScheduleRendering, SoundingPeriodsAndTheirEnds) {
+  ToneSchedule s;
+  appendTone(s, event(1000, 10, 2), 0);  // 1..11, gap to 13
+  appendTone(s, event(20, 3), 0);        // a rest, 13..16
+  appendTone(s, event(2000, 4), 0);      // 16..20
+  struct Row {
+    std::int64_t tick;
+    std::uint16_t period;
+    std::int64_t until;
+  };
+  const Row rows[] = {{0, 36, 1},     {1, 1000, 11},  {10, 1000, 11}, {11, 36, 13},
+                      {13, 36, 16},   {16, 2000, 20}, {20, 36, NoTick}};
+  for (const Row& row : rows) {
+    const SoundingPeriod p = soundingAt(s, row.tick);
+    EXPECT_EQ(p.period, row.period) << row.tick;
+    EXPECT_EQ(p.until, row.until) << row.tick;
+  }
+  haltAt(s, 17);
+  EXPECT_EQ(soundingAt(s, 17).period, 2000);
+  EXPECT_EQ(soundingAt(s, 18).period, 36);
 }
 
 }  // namespace

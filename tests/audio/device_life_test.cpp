@@ -1,0 +1,63 @@
+#include "audio/device_life.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = DeviceState;
+using E = DeviceEvent;
+using A = DeviceAction;
+
+struct Row {
+  S state;
+  E event;
+  bool wanted;
+  bool exiting;
+  DeviceStep step;
+};
+
+// The whole life of the device: every transition that does something, and the events that must
+// do nothing where they come.
+TEST(DeviceLifeTest, EveryTransition) {
+  const Row rows[] = {
+      // Opened with the first sound; an open in progress is never interrupted.
+      {S::Closed, E::Want, true, false, {S::Opening, A::Open}},
+      {S::Opening, E::Want, true, false, {S::Opening, A::None}},
+      {S::Opening, E::Quiet, false, false, {S::Opening, A::None}},
+      {S::Opening, E::Exit, false, true, {S::Opening, A::None}},
+      // A late open joins the run: playing if sound is still wanted, parked if not.
+      {S::Opening, E::Opened, true, false, {S::Playing, A::Start}},
+      {S::Opening, E::Opened, false, false, {S::Parked, A::Park}},
+      {S::Opening, E::Opened, true, true, {S::Closing, A::Close}},
+      {S::Opening, E::OpenFailed, true, false, {S::Failed, A::None}},
+      {S::Opening, E::OpenFailed, true, true, {S::Failed, A::Quit}},
+      // Between sounds the stream parks, and the next sound starts it with the next buffer.
+      {S::Playing, E::Quiet, false, false, {S::Parked, A::Park}},
+      {S::Parked, E::Want, true, false, {S::Playing, A::Start}},
+      {S::Playing, E::Want, true, false, {S::Playing, A::None}},
+      // A long silence closes it; the library's word that it is gone closes it too, and the next
+      // sound opens it again.
+      {S::Parked, E::Idle, false, false, {S::Closing, A::Close}},
+      {S::Playing, E::Gone, true, false, {S::Closing, A::Close}},
+      {S::Parked, E::Gone, false, false, {S::Closing, A::Close}},
+      {S::Closing, E::Closed, false, false, {S::Closed, A::None}},
+      {S::Closing, E::Closed, true, false, {S::Opening, A::Open}},
+      {S::Closing, E::Want, true, false, {S::Closing, A::None}},
+      // The end of the run.
+      {S::Playing, E::Exit, false, true, {S::Closing, A::Close}},
+      {S::Parked, E::Exit, false, true, {S::Closing, A::Close}},
+      {S::Closing, E::Closed, true, true, {S::Closed, A::Quit}},
+      {S::Closed, E::Exit, false, true, {S::Closed, A::Quit}},
+      {S::Failed, E::Want, true, false, {S::Failed, A::None}},
+      {S::Failed, E::Exit, false, true, {S::Failed, A::Quit}},
+      // Nothing else moves it: a stall the device comes back from is no event at all.
+      {S::Closed, E::Quiet, false, false, {S::Closed, A::None}},
+      {S::Parked, E::Quiet, false, false, {S::Parked, A::None}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(nextDeviceStep(row.state, row.event, row.wanted, row.exiting), row.step)
+        << "state " << static_cast<int>(row.state) << ", event " << static_cast<int>(row.event);
+  }
+}
+
+}  // namespace

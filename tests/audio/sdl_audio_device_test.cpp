@@ -1,0 +1,265 @@
+#include "audio/sdl_audio_device.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound/game_clock.h"
+#include "sound/tone_queue.h"
+
+// The SDL device with a stand-in that does what SDL does: the device's own thread calls back
+// once per buffer while unpaused, holding the device lock (which the device thread may hold to
+// park it), reports its status, joins its thread on close; and it can open late or never, stall
+// and come back, or say the device is gone. The game's timing runs on the real clock throughout.
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// One fake SDL for the test that runs; SDL's entry points are plain functions.
+struct FakeSdl {
+  std::chrono::milliseconds openDelay{0};
+  bool openHangs = false;
+  std::atomic<bool> stalled{false};  // the server takes nothing: no callbacks
+  std::atomic<bool> gone{false};     // SDL reports the device stopped
+  std::atomic<int> opens{0};
+  std::atomic<int> callbacks{0};
+  std::atomic<int> audibleBuffers{0};  // buffers with any sound in them
+
+  std::recursive_mutex deviceLock;
+  std::atomic<bool> paused{true};
+  std::atomic<bool> closing{false};
+  std::thread audioThread;
+  SDL_AudioSpec spec{};
+
+  void run() {
+    std::vector<float> buffer(spec.samples);
+    const auto period = std::chrono::microseconds(1'000'000LL * spec.samples / spec.freq);
+    while (!closing) {
+      std::this_thread::sleep_for(period);
+      if (stalled || paused) continue;
+      std::lock_guard<std::recursive_mutex> hold(deviceLock);
+      if (paused || closing) continue;
+      spec.callback(spec.userdata, reinterpret_cast<Uint8*>(buffer.data()),
+                    static_cast<int>(buffer.size() * sizeof(float)));
+      ++callbacks;
+      if (std::any_of(buffer.begin(), buffer.end(), [](float x) { return x != 0.0F; })) {
+        ++audibleBuffers;
+      }
+    }
+  }
+};
+FakeSdl* fake = nullptr;
+
+const char* noError() { return "no server"; }
+SDL_bool acceptHint(const char*, const char*) { return SDL_TRUE; }
+void ignoreLog(SDL_LogOutputFunction, void*) {}
+int initFine(Uint32) { return 0; }
+void quitFine(Uint32) {}
+SDL_AudioDeviceID openDevice(const char*, int, const SDL_AudioSpec* wanted, SDL_AudioSpec* got,
+                             int) {
+  if (fake->openHangs) {
+    for (;;) pause();
+  }
+  std::this_thread::sleep_for(fake->openDelay);
+  fake->spec = *wanted;
+  *got = *wanted;
+  fake->paused = true;
+  fake->closing = false;
+  fake->gone = false;
+  ++fake->opens;
+  fake->audioThread = std::thread([] { fake->run(); });
+  return 1;
+}
+void closeDevice(SDL_AudioDeviceID) {
+  fake->closing = true;
+  fake->audioThread.join();  // as SDL does: a thread stuck in its callback holds the close
+}
+void pauseDevice(SDL_AudioDeviceID, int on) { fake->paused = on != 0; }
+void lockDevice(SDL_AudioDeviceID) { fake->deviceLock.lock(); }
+void unlockDevice(SDL_AudioDeviceID) { fake->deviceLock.unlock(); }
+SDL_AudioStatus deviceStatus(SDL_AudioDeviceID) {
+  if (fake->gone) return SDL_AUDIO_STOPPED;
+  return fake->paused ? SDL_AUDIO_PAUSED : SDL_AUDIO_PLAYING;
+}
+
+SdlAudioApi fakeApi() {
+  SdlAudioApi api;
+  api.getError = &noError;
+  api.setHint = &acceptHint;
+  api.logSetOutputFunction = &ignoreLog;
+  api.initSubSystem = &initFine;
+  api.quitSubSystem = &quitFine;
+  api.openAudioDevice = &openDevice;
+  api.closeAudioDevice = &closeDevice;
+  api.pauseAudioDevice = &pauseDevice;
+  api.lockAudioDevice = &lockDevice;
+  api.unlockAudioDevice = &unlockDevice;
+  api.getAudioDeviceStatus = &deviceStatus;
+  return api;
+}
+
+// The game's waits on the real clock, as the run has them (without a terminal).
+class SleepingClock final : public SoundClock {
+ public:
+  explicit SleepingClock(GameClock& clock) : clock_(clock) {}
+  std::int64_t now() const override { return clock_.now(); }
+  void waitUntil(std::int64_t gameNs) override {
+    const std::int64_t left = gameNs - clock_.now();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+  }
+
+ private:
+  GameClock& clock_;
+};
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A tone of about `seconds`.
+ToneEvent toneOf(double seconds) {
+  return ToneEvent{2000, static_cast<std::uint32_t>(seconds * 582.608), 0};
+}
+
+class SdlAudioDeviceTest : public ::testing::Test {
+ protected:
+  SdlAudioDeviceTest() { fake = &sdl; }
+  ~SdlAudioDeviceTest() override {
+    device.reset();
+    // A device thread left behind (a hang) keeps the fake; the others are gone by now.
+    if (!sdl.openHangs) fake = nullptr;
+  }
+  void open(SdlAudioDevice::Loader load = [](std::string&) { return fakeApi(); }) {
+    device = std::make_unique<SdlAudioDevice>(queue.schedule(), clock, std::move(load));
+    queue.connect(device.get());
+  }
+  // Waits until `condition` holds, for at most `bound`.
+  template <typename Condition>
+  bool eventually(Condition condition, std::chrono::milliseconds bound = 3000ms) {
+    const auto end = Clock::now() + bound;
+    while (!condition()) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  FakeSdl sdl;
+  GameClock clock;
+  SleepingClock sleeping{clock};
+  ToneQueue queue{sleeping};
+  std::unique_ptr<SdlAudioDevice> device;
+};
+
+TEST_F(SdlAudioDeviceTest, AnOpenThatNeverReturnsHoldsNeitherTheMusicNorTheEnd) {
+  sdl.openHangs = true;
+  open();
+  const Clock::time_point start = Clock::now();
+  queue.enqueue(toneOf(0.2));
+  queue.enqueue(toneOf(0.2));
+  queue.shutdown();
+  EXPECT_NEAR(secondsSince(start), 0.4, 0.1);  // the music's own length, device or not
+  EXPECT_FALSE(device->audible());
+  EXPECT_EQ(device->statusMessage(), "sound was off: the audio device did not answer");
+  const Clock::time_point end = Clock::now();
+  device.reset();
+  EXPECT_LT(secondsSince(end), 0.1) << "the end waited for the stuck device thread";
+}
+
+TEST_F(SdlAudioDeviceTest, ALibraryThatCannotBeLoadedLeavesTheRunSilentWithTheSameTiming) {
+  open([](std::string& why) {
+    why = "libSDL2-2.0.so.0: cannot open shared object file";
+    return std::optional<SdlAudioApi>();
+  });
+  const Clock::time_point start = Clock::now();
+  queue.enqueue(toneOf(0.3));
+  queue.shutdown();
+  EXPECT_NEAR(secondsSince(start), 0.3, 0.1);
+  EXPECT_EQ(device->statusMessage(),
+            "sound was off: no audio output could be started (libSDL2-2.0.so.0: cannot open "
+            "shared object file)");
+}
+
+// A server that answers late joins the run with the notes from then on; the game's timing never
+// waited for it.
+TEST_F(SdlAudioDeviceTest, ADeviceThatOpensLateJoinsTheMusicWhereTheClockIs) {
+  sdl.openDelay = 1200ms;
+  open();
+  const Clock::time_point start = Clock::now();
+  queue.enqueue(toneOf(2.0));
+  queue.shutdown();
+  EXPECT_NEAR(secondsSince(start), 2.0, 0.15);
+  EXPECT_EQ(sdl.opens, 1);
+  // About 0.8 s of the tone came after the open: some 18 buffers, less the render delay.
+  EXPECT_GE(sdl.audibleBuffers, 12);
+  EXPECT_LE(sdl.audibleBuffers, 20);
+  EXPECT_EQ(device->statusMessage(), "sound began 1.2 s late: the audio device was slow to open");
+}
+
+// A stream stalled for a while (a sound server stopped) that comes back is no loss: the game
+// keeps its time and nothing is reported.
+TEST_F(SdlAudioDeviceTest, AStallTheDeviceComesBackFromIsNoLoss) {
+  open();
+  const Clock::time_point start = Clock::now();
+  queue.enqueue(toneOf(2.0));
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 3; }));
+  sdl.stalled = true;
+  std::this_thread::sleep_for(1200ms);
+  const int beforeComingBack = sdl.audibleBuffers;
+  sdl.stalled = false;
+  queue.shutdown();
+  EXPECT_NEAR(secondsSince(start), 2.0, 0.15);
+  EXPECT_GT(sdl.audibleBuffers, beforeComingBack);
+  EXPECT_EQ(sdl.opens, 1);
+  EXPECT_EQ(device->statusMessage(), "");
+}
+
+// Between sounds the stream is parked: no callbacks at all (no CPU at an idle prompt), and the
+// next sound gets the same open device at once.
+TEST_F(SdlAudioDeviceTest, BetweenSoundsTheStreamParksAndTheNextSoundFindsItOpen) {
+  open();
+  queue.enqueue(toneOf(0.2));
+  queue.shutdown();
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 0; }));
+  std::this_thread::sleep_for(SdlAudioDevice::ParkAfter + 200ms);
+  const int parkedAt = sdl.callbacks;
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(sdl.callbacks, parkedAt) << "a parked stream called back";
+  const int heardBefore = sdl.audibleBuffers;
+  const Clock::time_point buzz = Clock::now();
+  queue.enqueue(toneOf(0.3));
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > heardBefore; }));
+  EXPECT_LT(secondsSince(buzz), 0.25);
+  EXPECT_EQ(sdl.opens, 1);
+  EXPECT_TRUE(device->audible());
+}
+
+// When SDL says the device is gone, that is a loss; it is opened again while sound is wanted.
+TEST_F(SdlAudioDeviceTest, ADeviceTheLibraryReportsGoneIsOpenedAgainWhileSoundIsWanted) {
+  open();
+  queue.enqueue(toneOf(1.5));
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 2; }));
+  sdl.gone = true;
+  ASSERT_TRUE(eventually([&] { return sdl.opens == 2; }));
+  const int heardBefore = sdl.audibleBuffers;
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > heardBefore; }));
+  queue.shutdown();
+  const std::string note = device->statusMessage();
+  EXPECT_EQ(note.rfind("sound went off ", 0), 0U) << note;
+  EXPECT_NE(note.find("into the game: the audio device was lost, and came back later"),
+            std::string::npos)
+      << note;
+}
+
+}  // namespace

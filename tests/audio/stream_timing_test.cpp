@@ -1,0 +1,137 @@
+#include "audio/stream_timing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sound/tone_schedule.h"
+
+namespace {
+
+constexpr std::uint32_t Rate = 48000;
+constexpr std::size_t Frames = 2048;
+constexpr std::int64_t Ms = 1'000'000;
+const std::int64_t Period = newStreamTiming(Rate, Frames).periodNs;  // 42.67 ms
+const std::int64_t Delay = Period + RenderDelayMargin.count();
+
+// A schedule that sounds all the time, and one that is silent.
+ToneSchedule sounding() {
+  ToneSchedule s;
+  appendTone(s, ToneEvent{1000, 0xFFFFFFF, 0}, -1);
+  return s;
+}
+const ToneSchedule Silent;
+
+struct Placements {
+  std::vector<std::int64_t> placed;  // game time of each buffer's first frame
+  std::int64_t reanchors = 0;
+};
+
+// Callbacks at the game times `calls`, each for one buffer.
+Placements play(const std::vector<std::int64_t>& calls, const ToneSchedule& schedule) {
+  StreamTiming timing = newStreamTiming(Rate, Frames);
+  Placements run;
+  for (std::int64_t at : calls) {
+    run.placed.push_back(placeBuffer(timing, at, Frames, schedule, true));
+    bufferDone(timing, Frames);
+  }
+  run.reanchors = timing.reanchors;
+  return run;
+}
+
+// Callbacks every `period` ns from 1 s on, with `jitter(k)` added to the k-th.
+template <typename Jitter>
+std::vector<std::int64_t> callbacks(int count, double period, Jitter jitter) {
+  std::vector<std::int64_t> calls;
+  for (int k = 0; k < count; ++k) {
+    calls.push_back(1000 * Ms + static_cast<std::int64_t>(k * period) + jitter(k));
+  }
+  return calls;
+}
+std::int64_t none(int) { return 0; }
+
+// Frame k sounds frame 0's time plus k frames: the stream is rendered without a hole or overlap.
+bool contiguous(const Placements& run, std::size_t from, std::size_t to) {
+  for (std::size_t k = from + 1; k < to; ++k) {
+    const std::int64_t expected =
+        run.placed[from] + static_cast<std::int64_t>(
+                               (k - from) * Frames * 1'000'000'000ULL / Rate);
+    if (std::llabs(run.placed[k] - expected) > 1) return false;
+  }
+  return true;
+}
+
+TEST(StreamTimingTest, ASteadyStreamIsPlacedOneDelayBehindItsCallbacksFrameAfterFrame) {
+  const Placements run = play(callbacks(200, static_cast<double>(Period), none), sounding());
+  EXPECT_EQ(run.placed.front(), 1000 * Ms - Delay);
+  EXPECT_TRUE(contiguous(run, 0, run.placed.size()));
+  EXPECT_EQ(run.reanchors, 0);
+}
+
+struct NoisyCase {
+  std::string name;
+  std::vector<std::int64_t> calls;
+};
+
+// Jitter, a burst at the start while the server fills its buffer, a device a little off the
+// clock: while the tune sounds, none of it moves the music.
+TEST(StreamTimingTest, NoiseAndDriftNeverMoveSoundingMusic) {
+  const double period = static_cast<double>(Period);
+  std::vector<std::int64_t> burst = {1000 * Ms, 1000 * Ms + 1 * Ms, 1000 * Ms + 2 * Ms};
+  for (std::int64_t at : callbacks(200, period, none)) burst.push_back(at + Period);
+  const NoisyCase cases[] = {
+      {"jitter of 8 ms", callbacks(300, period, [](int k) { return ((k * 7919) % 17 - 8) * Ms; })},
+      {"a burst of three at the start", burst},
+      {"a device 0.01 % slow", callbacks(1000, period * 1.0001, none)},
+      {"a device 6 % fast for 10 s", callbacks(234, period / 1.06, none)},
+  };
+  for (const NoisyCase& c : cases) {
+    const Placements run = play(c.calls, sounding());
+    EXPECT_EQ(run.reanchors, 0) << c.name;
+    EXPECT_TRUE(contiguous(run, 0, run.placed.size())) << c.name;
+  }
+}
+
+// A stall (a server stopped for 2 s, a stream started again after a pause): the stream goes on
+// from where the clock is, so later notes keep their times and the stall is a hole.
+TEST(StreamTimingTest, AStreamThatFellBehindIsMovedOnToTheClock) {
+  std::vector<std::int64_t> calls = callbacks(20, static_cast<double>(Period), none);
+  const std::int64_t resume = calls.back() + 2000 * Ms;
+  for (int k = 0; k < 20; ++k) calls.push_back(resume + k * Period);
+  const Placements run = play(calls, sounding());
+  EXPECT_EQ(run.reanchors, 1);
+  EXPECT_NEAR(static_cast<double>(run.placed[20]), static_cast<double>(resume - Delay),
+              static_cast<double>(Ms));
+  EXPECT_TRUE(contiguous(run, 0, 20));
+  EXPECT_TRUE(contiguous(run, 20, 40));
+}
+
+// In silence, drift is taken out where nobody hears it: the stream stays within a few ms of the
+// clock whatever the device's rate.
+TEST(StreamTimingTest, SilenceKeepsAnyDeviceOnTheClock) {
+  for (double factor : {1.06, 1.0001, 1 / 1.0001, 1 / 1.06}) {
+    const std::vector<std::int64_t> calls =
+        callbacks(500, static_cast<double>(Period) / factor, none);
+    const Placements run = play(calls, Silent);
+    for (std::size_t k = 10; k < calls.size(); ++k) {
+      ASSERT_LT(std::llabs(run.placed[k] - (calls[k] - Delay)), 5 * Ms)
+          << "rate x" << factor << ", buffer " << k;
+    }
+  }
+}
+
+// Every frame lies in the past of the callback that renders it, so nothing queued later can be
+// cut at its start by a buffer made before it.
+TEST(StreamTimingTest, EveryBufferEndsBeforeItsCallback) {
+  const std::vector<std::int64_t> calls =
+      callbacks(300, static_cast<double>(Period), [](int k) { return ((k * 31) % 9 - 4) * Ms; });
+  const Placements run = play(calls, Silent);
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    EXPECT_LE(run.placed[k] + Period, calls[k]) << k;
+  }
+}
+
+}  // namespace
