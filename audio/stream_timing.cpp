@@ -79,22 +79,37 @@ std::int64_t firstFrameAtOrAfter(const StreamTiming& timing, std::int64_t gameNs
   return timing.anchorFrame + static_cast<std::int64_t>(-floorDivide(-span, NanosecondsPerSecond));
 }
 
+// The start, in game time, of the first tone queued after the `seen` first ones, or NoTick.
+std::int64_t firstNewToneNs(const ToneSchedule& schedule, std::uint64_t seen) {
+  for (std::uint64_t n = std::max(seen, schedule.first); n < schedule.next; ++n) {
+    if (schedule.at(n).start != NoTick) return tickStartNs(schedule.at(n).start);
+  }
+  return NoTick;
+}
+
 std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
                          const ToneSchedule& schedule, bool waveQuiet) {
   const double smoothed = followCallback(timing, nowNs);
   const auto target = static_cast<std::int64_t>(smoothed) - timing.periodNs -
                       static_cast<std::int64_t>(RenderDelayMargin.count());
+  const std::uint64_t seen = timing.tonesSeen;
+  timing.tonesSeen = schedule.next;
   if (!timing.placed) {
     anchor(timing, target);
     return target;
   }
   const std::int64_t contiguous = frameTimeNs(timing, timing.nextFrame);
   const std::int64_t ahead = contiguous - target;
-  const auto length = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(frames)} *
-                                                NanosecondsPerSecond / timing.rateHz);
+  const auto length = static_cast<std::int64_t>(
+      Wide{static_cast<std::int64_t>(frames)} * NanosecondsPerSecond / timing.rateHz);
+  const std::int64_t fresh = firstNewToneNs(schedule, seen);
   if (ahead < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
     anchor(timing, target);
-  } else if (std::abs(ahead) > SilentSlack.count() && waveQuiet &&
+  } else if (fresh < contiguous) {
+    // A tone queued since the last buffer begins in a stretch already rendered (as silence,
+    // since tones never overlap): it is rendered from its start, at once.
+    anchor(timing, std::max(fresh, target));
+  } else if (std::abs(ahead) > SilentSlackBuffers * timing.periodNs && waveQuiet &&
              silentBetween(schedule, std::min(contiguous, target),
                            std::max(contiguous, target) + length)) {
     anchor(timing, target);

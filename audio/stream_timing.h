@@ -19,11 +19,14 @@
 //    server stopped) is moved on to where the clock is: a hole in the sound, later notes at
 //    their times;
 //  - one that runs ahead (a device faster than real time) is pulled back only where that is
-//    inaudible (a silent stretch), or once it is AheadBound ahead;
-//  - in silence, any drift above SilentSlack is taken out, where nobody hears it.
-// The delay, RenderDelayMargin plus one buffer, puts every frame in the past of the callback
-// that renders it, so a tone queued on a stopped driver (which begins on the next tick) is never
-// cut at its start by a buffer rendered before it was queued.
+//    inaudible (a silent stretch, once it is SilentSlackBuffers off), or once it is AheadBound
+//    ahead; a stream ahead by a buffer or two (a server that keeps that much queued) keeps
+//    that as latency, so the notes of a tune never move against each other;
+//  - a tone queued since the last buffer that begins in a stretch the stream has rendered
+//    already (as silence) is rendered from its start in the next buffer, so no tone queued on a
+//    stopped driver (which begins on the next tick) loses its start.
+// Each buffer is placed RenderDelayMargin plus one buffer behind its smoothed callback time, so
+// that what it holds has been queued by then.
 
 // The loop's bandwidth: smooths callback jitter of a few ms while following a drift within
 // seconds.
@@ -38,8 +41,9 @@ constexpr std::int64_t LoopResetBuffers = 4;
 constexpr std::int64_t BehindBuffers = 2;
 // How far ahead a stream that runs fast may get before it is pulled back even while sounding.
 constexpr std::chrono::nanoseconds AheadBound = std::chrono::seconds(1);
-// In silence, drift beyond this is taken out.
-constexpr std::chrono::nanoseconds SilentSlack = std::chrono::milliseconds(1);
+// In silence, drift beyond this many buffer periods is taken out: more than a server keeps
+// queued, so that its buffering is never mistaken for drift.
+constexpr std::int64_t SilentSlackBuffers = 3;
 
 struct StreamTiming {
   std::uint32_t rateHz = 0;    // frames per second
@@ -56,6 +60,7 @@ struct StreamTiming {
   double loopNext = 0;         // predicted time of the next one
   double loopPeriod = 0;       // smoothed period between callbacks
   std::int64_t reanchors = 0;  // times the mapping was set again after its first placing
+  std::uint64_t tonesSeen = 0;  // tones of the schedule queued before the latest buffer
 };
 
 // A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet.

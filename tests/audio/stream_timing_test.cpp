@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/sound_time.h"
 #include "sound/tone_schedule.h"
 
 namespace {
@@ -109,29 +110,40 @@ TEST(StreamTimingTest, AStreamThatFellBehindIsMovedOnToTheClock) {
   EXPECT_TRUE(contiguous(run, 20, 40));
 }
 
-// In silence, drift is taken out where nobody hears it: the stream stays within a few ms of the
-// clock whatever the device's rate.
+// In silence, drift is taken out where nobody hears it: the stream stays within a few buffers
+// of the clock whatever the device's rate.
 TEST(StreamTimingTest, SilenceKeepsAnyDeviceOnTheClock) {
   for (double factor : {1.06, 1.0001, 1 / 1.0001, 1 / 1.06}) {
     const std::vector<std::int64_t> calls =
         callbacks(500, static_cast<double>(Period) / factor, none);
     const Placements run = play(calls, Silent);
     for (std::size_t k = 10; k < calls.size(); ++k) {
-      ASSERT_LT(std::llabs(run.placed[k] - (calls[k] - Delay)), 5 * Ms)
+      ASSERT_LE(std::llabs(run.placed[k] - (calls[k] - Delay)), (SilentSlackBuffers + 1) * Period)
           << "rate x" << factor << ", buffer " << k;
     }
   }
 }
 
-// Every frame lies in the past of the callback that renders it, so nothing queued later can be
-// cut at its start by a buffer made before it.
-TEST(StreamTimingTest, EveryBufferEndsBeforeItsCallback) {
-  const std::vector<std::int64_t> calls =
-      callbacks(300, static_cast<double>(Period), [](int k) { return ((k * 31) % 9 - 4) * Ms; });
-  const Placements run = play(calls, Silent);
-  for (std::size_t k = 0; k < calls.size(); ++k) {
-    EXPECT_LE(run.placed[k] + Period, calls[k]) << k;
+// A stream ahead of the clock (a server that filled its buffer in a burst) has rendered silence
+// into the future; a tone queued then, on a stopped driver, still sounds from its start.
+TEST(StreamTimingTest, AToneQueuedWhileTheStreamRunsAheadKeepsItsStart) {
+  StreamTiming timing = newStreamTiming(Rate, Frames);
+  ToneSchedule schedule;
+  std::int64_t now = 1000 * Ms;
+  for (int k = 0; k < 4; ++k) {  // the burst
+    placeBuffer(timing, now + k * Ms, Frames, schedule, true);
+    bufferDone(timing, Frames);
   }
+  now += 3 * Period;
+  placeBuffer(timing, now, Frames, schedule, true);
+  bufferDone(timing, Frames);
+  ASSERT_GT(frameTimeNs(timing, timing.nextFrame), now) << "the stream is not ahead";
+  const std::uint64_t number = appendTone(schedule, ToneEvent{1000, 100, 0}, tickAt(now));
+  const std::int64_t toneStart = tickStartNs(schedule.at(number).start);
+  now += Period;
+  const std::int64_t placed = placeBuffer(timing, now, Frames, schedule, true);
+  EXPECT_LE(placed, toneStart);
+  EXPECT_GT(placed + Period, toneStart) << "the tone was not rendered at once";
 }
 
 }  // namespace
