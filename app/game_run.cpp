@@ -11,6 +11,7 @@
 #include "console/posix_signals.h"
 #include "errors/program_error.h"
 #include "quiz/end_sequence.h"
+#include "quiz/game_score.h"
 #include "quiz/quiz_flow.h"
 #include "sound/tone_queue.h"
 
@@ -45,10 +46,11 @@ struct RunHooks {
 
 }  // namespace
 
-int runGame(StrayOutputCapture& strayOutput, bool silent) {
+int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings) {
   SignalWatcher signals;  // before any other thread, so that all inherit its mask
   // Silent: the audio library is never loaded and no device is opened.
-  const std::unique_ptr<SoundBackend> audio = silent ? openSilentBackend() : openAudioBackend();
+  const std::unique_ptr<SoundBackend> audio =
+      settings.silent ? openSilentBackend() : openAudioBackend();
   ToneQueue tones(*audio);
   tones.halt();
   NcursesTerminal terminal(signals);
@@ -60,6 +62,7 @@ int runGame(StrayOutputCapture& strayOutput, bool silent) {
   QuizServices services{console, random, marks, tunes, tones, localSecondsSinceMidnight(), [] {
                           std::this_thread::sleep_for(ClosingPause);
                         }};
+  services.forgiving = settings.forgiving;
   try {
     runQuiz(services);
   } catch (const ProgramError& error) {
@@ -78,6 +81,7 @@ int runGame(StrayOutputCapture& strayOutput, bool silent) {
   signals.treatRequestsAsRepeated();
   endProgram(tones, [&terminal] { terminal.restore(); });
   strayOutput.release();
+  std::fputs(scoreLines(services.scores).c_str(), stdout);
   if (const std::string note = audio->statusMessage(); !note.empty()) {
     std::fprintf(stderr, "talverin: %s\n", note.c_str());
   }
