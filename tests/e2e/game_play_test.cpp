@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,60 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
   EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
   EXPECT_FALSE(game.altScreenActive());
   EXPECT_TRUE(game.cursor().visible);
+}
+
+// Whether some row of the screen reads `text` exactly.
+bool showsRow(const VtSession& game, std::string_view text) {
+  for (int row = 1; row <= game.rows(); ++row) {
+    if (game.rowTrimmed(row) == text) return true;
+  }
+  return false;
+}
+
+// Forgiving, an answer in capitals with spaces around it is right; Ctrl+D on
+// an empty answer line ends the game as Ctrl+C does; and once the terminal is
+// given back the shell's screen keeps the game's score.
+TEST(GamePlay, ForgivingCtrlDAndTheScoreLeftOnTheShellsScreen) {
+  SessionOptions options = gameOptions();
+  options.command.push_back("--forgiving");
+  VtSession game(options);
+  GameReplay replay;
+  ASSERT_TRUE(waitForCountPrompt(game));
+  game.type("3\r");
+  const QuestionRecord& first = replay.nextQuestion();
+  ASSERT_TRUE(game.waitForText(std::string(first.question) + "? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  std::string shouted(first.answer);
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  game.type("  " + shouted + "  \r");
+  ASSERT_TRUE(
+      game.waitForText("CORRECT ANSWER! Excellent. It's in " + std::string(first.reference)));
+  replay.rewardChoice();
+  const QuestionRecord& second = replay.nextQuestion();
+  ASSERT_TRUE(game.waitForText(std::string(second.question) + "? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type("no such answer\r");
+  ASSERT_TRUE(game.waitForText("Sorry! This answer is not correct."));
+  const QuestionRecord& third = replay.nextQuestion();
+  const std::string thirdPrompt = std::string(third.question) + "? ";
+  ASSERT_TRUE(game.waitForText(thirdPrompt));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  // With text on the line Ctrl+D does nothing; Ctrl+W empties it again.
+  game.type("two words");
+  game.pressCtrl('d');
+  game.pressCtrl('w');
+  game.pressCtrl('w');
+  ASSERT_TRUE(game.waitFor([&](const VtSession& s) {
+    return s.rowTrimmed(s.cursor().row) + " " == thirdPrompt &&
+           s.cursor().column == static_cast<int>(thirdPrompt.size()) + 1;
+  })) << game.dump();
+  game.pressCtrl('d');
+  // What music is left, the next Ctrl+C cuts short.
+  game.pumpFor(500ms);
+  game.press(Key::CtrlC);
+  EXPECT_EQ(game.waitForExit(10s), exitedWith(0));
+  EXPECT_FALSE(game.altScreenActive());
+  EXPECT_TRUE(showsRow(game, "Game 1: 1 of 2 right (50 %), ended early")) << game.dump();
 }
 
 TEST(GamePlay, RefusedCountIsAskedAgainOnTheNextRow) {
