@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #ifndef TALVERIN_VERSION
@@ -52,7 +54,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     if (!isOption) return refused("unexpected argument", word);
     if (word == "--") {
       optionsEnded = true;
-    } else if (word == "--help") {
+    } else if (word == "--help" || word == "-h") {
       result.action = CommandLineAction::ShowHelp;
       return result;
     } else if (word == "--version") {
@@ -60,6 +62,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       return result;
     } else if (word == "--silent") {
       result.silent = true;
+    } else if (word == "--forgiving") {
+      result.forgiving = true;
     } else {
       return refused("unknown option", word);
     }
@@ -74,12 +78,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-  return "Usage: talverin [--silent]\n"
+  return "Usage: talverin [--silent] [--forgiving]\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
-         "  --silent   play with no sound at all, with the same timing\n"
-         "  --help     show this help and leave\n"
-         "  --version  show the version and leave\n"
+         "  --silent     play with no sound at all, with the same timing\n"
+         "  --forgiving  take an answer typed in another letter case or with spaces\n"
+         "               before or after it as right\n"
+         "  -h, --help   show this help and leave\n"
+         "  --version    show the version and leave\n"
          "\n"
          "How to play: man 6 talverin\n";
 }
@@ -89,11 +95,9 @@ std::string versionText() { return std::string("talverin ") + TALVERIN_VERSION +
 int answerWithoutPlaying(const CommandLine& commandLine) {
   switch (commandLine.action) {
     case CommandLineAction::ShowHelp:
-      std::fputs(usageText().c_str(), stdout);
-      return 0;
+      return writeAndClose(stdout, usageText(), stderr);
     case CommandLineAction::ShowVersion:
-      std::fputs(versionText().c_str(), stdout);
-      return 0;
+      return writeAndClose(stdout, versionText(), stderr);
     case CommandLineAction::Refuse:
       std::fputs(commandLine.refusal.c_str(), stderr);
       return UsageErrorStatus;
@@ -101,4 +105,20 @@ int answerWithoutPlaying(const CommandLine& commandLine) {
       break;
   }
   return 0;
+}
+
+int writeAndClose(std::FILE* out, std::string_view text, std::FILE* errors) {
+  // The first failure's reason is the one worth telling; closing flushes what is buffered.
+  errno = 0;
+  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  written = std::fflush(out) == 0 && written;
+  int failure = errno;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    failure = errno;
+  }
+  if (written) return 0;
+  std::fprintf(errors, "talverin: could not write to standard output: %s\n",
+               failure != 0 ? std::strerror(failure) : "write error");
+  return WriteErrorStatus;
 }

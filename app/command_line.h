@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@ enum class CommandLineAction {
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Play;
-  bool silent = false;  // play with no sound at all (the same timing, no audio device opened)
-  std::string refusal;  // for Refuse: the one line for standard error, newline included
+  bool silent = false;     // play with no sound at all (the same timing, no audio device opened)
+  bool forgiving = false;  // judge answers regardless of letter case and surrounding spaces
+  std::string refusal;     // for Refuse: the one line for standard error, newline included
 };
 
 // The exit status for a command line the game does not understand, as Unix tools use it.
@@ -34,3 +36,11 @@ std::string versionText();
 
 // Prints what an action other than Play asks for and returns the exit status for it.
 int answerWithoutPlaying(const CommandLine& commandLine);
+
+// The exit status when the help or the version could not be written.
+constexpr int WriteErrorStatus = 1;
+
+// Writes `text` to `out` and closes it. Text that did not all reach its file (a full disk, a
+// closed descriptor) is said on `errors` and gives WriteErrorStatus, so that a script is not
+// told of a success whose output was lost; otherwise 0.
+int writeAndClose(std::FILE* out, std::string_view text, std::FILE* errors);

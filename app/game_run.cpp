@@ -11,6 +11,7 @@
 #include "console/posix_signals.h"
 #include "errors/program_error.h"
 #include "quiz/end_sequence.h"
+#include "quiz/game_score.h"
 #include "quiz/quiz_flow.h"
 #include "sound/game_clock.h"
 #include "sound/tone_queue.h"
@@ -26,7 +27,7 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
 
 }  // namespace
 
-int runGame(StrayOutputCapture& strayOutput, bool silent) {
+int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings) {
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
@@ -35,7 +36,7 @@ int runGame(StrayOutputCapture& strayOutput, bool silent) {
   ToneQueue tones(soundClock);
   // Silent: the audio library is never loaded and no device is opened.
   const std::unique_ptr<ToneOutput> output =
-      silent ? std::make_unique<NoToneOutput>() : openAudioOutput(tones.schedule(), clock);
+      settings.silent ? std::make_unique<NoToneOutput>() : openAudioOutput(tones.schedule(), clock);
   tones.connect(output.get());
   tones.halt();
   bool ending = false;
@@ -61,6 +62,7 @@ int runGame(StrayOutputCapture& strayOutput, bool silent) {
       console, random, marks, tunes, tones, localSecondsSinceMidnight(), [&soundClock] {
         soundClock.pause(ClosingPause);
       }};
+  services.forgiving = settings.forgiving;
   try {
     runQuiz(services);
   } catch (const ProgramError& error) {
@@ -81,6 +83,7 @@ int runGame(StrayOutputCapture& strayOutput, bool silent) {
   }
   endProgram(tones, [&terminal] { terminal.restore(); });
   strayOutput.release();
+  std::fputs(scoreLines(services.scores).c_str(), stdout);
   if (const std::string note = output->statusMessage(); !note.empty()) {
     std::fprintf(stderr, "talverin: %s\n", note.c_str());
   }

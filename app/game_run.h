@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "app/stray_output.h"
 
 // One run of the game in the terminal, from the title to the end sequence,
 // and then the sound note, if any. Returns the exit status; throws what
 // keeps the run from starting (no thread, no memory), after giving the
 // terminal back. A closed terminal or a fatal signal ends the process here.
-// `silent` plays with no audio device at all, with the same timing.
-int runGame(StrayOutputCapture& strayOutput, bool silent);
+// Once the terminal is back, each game's score line goes to standard output,
+// where it stays on the shell's screen.
+int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings);

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   StrayOutputCapture strayOutput;
   try {
-    return runGame(strayOutput, commandLine.silent);
+    return runGame(strayOutput, commandLine);
   } catch (const std::exception& failure) {
     // The terminal is back by now; what the libraries said may tell more.
     const std::string captured = strayOutput.release();

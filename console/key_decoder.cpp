@@ -9,6 +9,9 @@ constexpr char BellByte = '\x07';
 constexpr char StringTerminatorFinal = '\\';  // ESC \ ends a control string
 constexpr unsigned char BackspaceByte = 8;
 constexpr unsigned char DeleteByte = 127;
+constexpr unsigned char CtrlDByte = 4;   // a shell's end of file
+constexpr unsigned char CtrlUByte = 21;  // a shell's erase-line
+constexpr unsigned char CtrlWByte = 23;  // a shell's erase-word
 // No key sends a longer sequence; a runaway one is cut off here so that a
 // stream of parameter bytes cannot hold keys back for ever.
 constexpr std::size_t LongestSequenceBytes = 32;
@@ -126,6 +129,12 @@ DecodedKey decodeKey(std::string_view input, const KeySequences& sequences, bool
     case BackspaceByte:
     case DeleteByte:
       return decoded(KeyKind::Backspace, 1);
+    case CtrlDByte:
+      return decoded(KeyKind::EndOfFile, 1);
+    case CtrlUByte:
+      return decoded(KeyKind::EraseLine, 1);
+    case CtrlWByte:
+      return decoded(KeyKind::EraseWord, 1);
     case EscapeByte:
       return decodeEscape(input, inputPaused);
     default:

@@ -32,6 +32,7 @@ struct DecodedKey {
 // so the result always takes at least one byte of a non-empty input.
 //
 // - 32..126: that character; CR and LF: Enter; 8 and 127: Backspace;
+// - Ctrl+U (21): EraseLine; Ctrl+W (23): EraseWord; Ctrl+D (4): EndOfFile;
 // - ESC [ D and ESC O D: Left arrow; ESC O M (keypad Enter): Enter;
 // - every other CSI or SS3 sequence (other cursor keys, function keys, keys
 //   with modifiers) is taken whole and Ignored, an X10 mouse report (ESC [ M

@@ -24,6 +24,13 @@ void eraseLastCharacter(TextConsole& console) {
   stepBack(console.screen);
 }
 
+// Ctrl+W: the spaces after the last word, then the word itself.
+void eraseLastWord(TextConsole& console) {
+  const std::string& buffer = console.lineBuffer;
+  while (!buffer.empty() && buffer.back() == ' ') eraseLastCharacter(console);
+  while (!buffer.empty() && buffer.back() != ' ') eraseLastCharacter(console);
+}
+
 // The cursor shows only while the editor waits; a break leaving the editor
 // hides it too.
 struct VisibleCursor {
@@ -57,9 +64,19 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
       eraseLastCharacter(console);
       return KeyEffect::Edited;
     case KeyKind::Escape:
+    case KeyKind::EraseLine:
       if (buffer.empty()) return KeyEffect::None;
       while (!buffer.empty()) eraseLastCharacter(console);
       return KeyEffect::Edited;
+    case KeyKind::EraseWord:
+      if (buffer.empty()) return KeyEffect::None;
+      eraseLastWord(console);
+      return KeyEffect::Edited;
+    case KeyKind::EndOfFile:
+      // A shell's way out: on an empty line only, so that a stray press
+      // while typing loses nothing.
+      if (!buffer.empty()) return KeyEffect::None;
+      endOnBreak(console);
     case KeyKind::Enter:
       return KeyEffect::Complete;
     case KeyKind::Break:

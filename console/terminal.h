@@ -10,6 +10,9 @@ enum class KeyKind {
   Backspace,
   LeftArrow,
   Escape,
+  EraseLine,   // Ctrl+U, as shells have it: the whole line, as Escape does
+  EraseWord,   // Ctrl+W, as shells have it: back to the start of the last word
+  EndOfFile,   // Ctrl+D: on an empty line, ends the run as a break does
   Ignored,     // any other key: the line editor does nothing with it
   Break,       // the break key combination was pressed
   EndOfInput,  // the keyboard is gone (terminal closed); ends the run like a break

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "errors/program_error.h"
+#include "quiz/answer_judging.h"
 #include "quiz/sound_cues.h"
 #include "quiz/title_screen.h"
 
@@ -60,7 +61,11 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   const QuestionRecord& record = fetchQuestion(drawQuestion(s.random, s.marks));
   printText(c, record.question);
   const std::string typed = readText(c);
-  if (typed == record.answer) {
+  const bool right = isRightAnswer(typed, record.answer, s.forgiving);
+  GameScore& score = s.scores.back();
+  score.answered += 1;
+  score.correct += right ? 1 : 0;
+  if (right) {
     setColours(c, CorrectForeground, CorrectBackground);
     printText(c, "CORRECT ANSWER! Excellent. It's in ");
     printText(c, record.reference);
@@ -104,6 +109,7 @@ bool playOneGame(QuizServices& s) {
   TextConsole& c = s.console;
   GameCounters game;
   game.requested = askForCount(s);
+  s.scores.push_back({static_cast<int>(game.requested), 0, 0});
   endLine(c);
   while (game.asked != game.requested) askQuestion(s, game);
   showSummary(s, game);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "console/text_console.h"
+#include "quiz/game_score.h"
 #include "quiz/question_bank.h"
 #include "quiz/random_source.h"
 #include "sound/tone_queue.h"
@@ -19,4 +21,6 @@ struct QuizServices {
   ToneQueue& tones;
   double secondsSinceMidnight;         // the time of day that seeds the random source
   std::function<void()> closingPause;  // the short wait before the closing tune
+  bool forgiving = false;              // judge answers regardless of letter case and spaces around
+  std::vector<GameScore> scores{};     // the run's games so far, the one under way last
 };

@@ -1,16 +1,23 @@
 #!/bin/sh
-# Installs the Debian packages needed to build, run and test the game.
+# Installs the Debian packages the game needs: with "play", only those that building and
+# playing it need; without, also those that testing it and building its Debian package need.
 # Does nothing when everything is already there.
+# Usage: scripts/setup.sh [play]
 set -eu
 
-PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev \
-googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev"
-# Building the Debian package and checking it and the files it installs.
-PACKAGES="$PACKAGES build-essential dpkg-dev debhelper devscripts lintian git man-db \
+# Building and playing: the compiler, the build tools and the libraries the game uses.
+PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev"
+if [ "${1:-}" != play ]; then
+    # The tests, the benchmarks, the end-to-end harness and the fuzzing.
+    PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+faketime clang libclang-rt-14-dev"
+    # Building the Debian package and checking it and the files it installs.
+    PACKAGES="$PACKAGES build-essential dpkg-dev debhelper devscripts lintian git man-db \
 desktop-file-utils appstream"
-# The sound servers players have, which the end-to-end sound tests run privately.
-PACKAGES="$PACKAGES pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
+    # The sound servers players have, which the end-to-end sound tests run privately.
+    PACKAGES="$PACKAGES pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
 libasound2-plugins"
+fi
 
 missing=""
 for p in $PACKAGES; do
@@ -22,5 +29,8 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 echo "Installing:$missing" >&2
+echo "Updating the package lists..." >&2
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+# apt's own progress shows what it is doing, one line a package.
+# shellcheck disable=SC2086  # one word per package
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing

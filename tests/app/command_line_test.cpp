@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,8 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "talverin: unknown option '--bogus'; try 'talverin --help'\n"},
         CommandLineCase{
             {"--foo"}, Refuse, false, "talverin: unknown option '--foo'; try 'talverin --help'\n"},
+        CommandLineCase{{"-h"}, ShowHelp, false, ""},
         CommandLineCase{
-            {"-h"}, Refuse, false, "talverin: unknown option '-h'; try 'talverin --help'\n"},
+            {"-x"}, Refuse, false, "talverin: unknown option '-x'; try 'talverin --help'\n"},
         CommandLineCase{{"--silent=yes"},
                         Refuse,
                         false,
@@ -84,6 +87,51 @@ TEST(CommandLine, ArgvSkipsTheProgramName) {
   const CommandLine result = parseCommandLine(2, argv);
   EXPECT_EQ(result.action, CommandLineAction::Play);
   EXPECT_TRUE(result.silent);
+}
+
+TEST(CommandLine, ForgivingIsAWayToPlay) {
+  const std::string_view forgivingAndSilent[] = {"--forgiving", "--silent"};
+  const CommandLine both = parseCommandLine(forgivingAndSilent);
+  EXPECT_EQ(both.action, CommandLineAction::Play);
+  EXPECT_TRUE(both.forgiving);
+  EXPECT_TRUE(both.silent);
+  EXPECT_FALSE(parseCommandLine(std::span<const std::string_view>{}).forgiving);
+  const std::string_view withValue[] = {"--forgiving=yes"};
+  EXPECT_EQ(parseCommandLine(withValue).action, CommandLineAction::Refuse);
+}
+
+// What writeAndClose said on its error stream.
+std::string errorsOf(std::FILE* errors) {
+  std::rewind(errors);
+  std::string said;
+  for (int c = std::fgetc(errors); c != EOF; c = std::fgetc(errors)) said += static_cast<char>(c);
+  std::fclose(errors);
+  return said;
+}
+
+TEST(WriteAndClose, AFullDeviceIsAnErrorAndSaysSo) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::FILE* errors = std::tmpfile();
+  ASSERT_NE(errors, nullptr);
+  EXPECT_EQ(writeAndClose(full, usageText(), errors), WriteErrorStatus);
+  EXPECT_EQ(errorsOf(errors),
+            "talverin: could not write to standard output: No space left on device\n");
+}
+
+TEST(WriteAndClose, TextThatArrivesWholeIsASuccess) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::FILE* out = fdopen(ends[1], "w");
+  ASSERT_NE(out, nullptr);
+  std::FILE* errors = std::tmpfile();
+  ASSERT_NE(errors, nullptr);
+  EXPECT_EQ(writeAndClose(out, versionText(), errors), 0);
+  std::string arrived(versionText().size() + 1, '\0');
+  arrived.resize(static_cast<std::size_t>(read(ends[0], arrived.data(), arrived.size())));
+  close(ends[0]);
+  EXPECT_EQ(arrived, versionText());
+  EXPECT_EQ(errorsOf(errors), "");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 const KeySequences Xterm{"\x1bOM", "\x7f", "\x1bOD"};
 
 // Keys as letters, for readable tables: a typed character stands for
-// itself; E Enter, B Backspace, L Left arrow, X Escape, i Ignored.
+// itself; E Enter, B Backspace, L Left arrow, X Escape, i Ignored; ^U, ^W
+// and ^D the shell's erase-line, erase-word and end-of-file keys.
 std::string spell(const Key& key) {
   switch (key.kind) {
     case KeyKind::Character:
@@ -26,6 +27,12 @@ std::string spell(const Key& key) {
       return "L";
     case KeyKind::Escape:
       return "X";
+    case KeyKind::EraseLine:
+      return "^U";
+    case KeyKind::EraseWord:
+      return "^W";
+    case KeyKind::EndOfFile:
+      return "^D";
     case KeyKind::Ignored:
       return "i";
     case KeyKind::Break:
@@ -92,6 +99,9 @@ TEST(KeyDecoder, DecodesTheKeysTheLineEditorUses) {
       {"\x1b", "X."},    // alone
       {"\x1b\x1b", "X.X."},
       {"\x1b\r", "X.E."},
+      // The keys shells erase and end with.
+      {"ab\x15\x17\x04", "a.b.^U.^W.^D."},
+      {"\x1b\x17", "X.^W."},
       // Alt and a key: Escape with the key at once behind it, ignored whole.
       {"bus\x1bh", "b.u.s.i."},
       {"\x1b"

@@ -10,6 +10,7 @@ namespace {
 
 // Key scripts as strings: printable characters are typed, and
 //   \b Backspace   \x1b Escape   \x01 Left arrow   \x02 a key without a code
+//   \x15 Ctrl+U    \x17 Ctrl+W    \x04 Ctrl+D
 //   \t and \x7f arrive as characters the editor must ignore.
 void pushScript(ScriptedTerminal& terminal, std::string_view script) {
   for (const char c : script) {
@@ -25,6 +26,15 @@ void pushScript(ScriptedTerminal& terminal, std::string_view script) {
         break;
       case '\x02':
         terminal.pushIgnored();
+        break;
+      case '\x15':
+        terminal.pushKey({KeyKind::EraseLine});
+        break;
+      case '\x17':
+        terminal.pushKey({KeyKind::EraseWord});
+        break;
+      case '\x04':
+        terminal.pushKey({KeyKind::EndOfFile});
         break;
       default:
         terminal.pushKey({KeyKind::Character, c});
@@ -48,6 +58,20 @@ TEST_F(ConsoleTest, LineEditorEditsTheTypedLine) {
       {"a\tb\x7f\x02"
        "c",
        "abc"},  // Tab, Delete and keys without a code do nothing
+      // Ctrl+U erases the line as Escape does.
+      {"abc\x15xy", "xy"},
+      {"\x15", ""},
+      // Ctrl+W erases the last word and the spaces after it, one word a press.
+      {"Moses Aaron\x17", "Moses "},
+      {"Moses Aaron  \x17", "Moses "},
+      {"one two\x17\x17", ""},
+      {"   \x17x", "x"},
+      {" lead\x17", " "},
+      {"\x17", ""},
+      // Ctrl+D on a line with text changes nothing.
+      {"ab\x04"
+       "c",
+       "abc"},
   };
   for (const auto& c : cases) {
     clearScreen(console);
@@ -189,6 +213,27 @@ TEST_F(ConsoleTest, BreakWhileWaitingForKeysDiscardsTheRest) {
   terminal.pushLine("cd");
   EXPECT_THROW(readText(console), BreakRequest);
   EXPECT_EQ(row(1), "? ab");
+  EXPECT_EQ(terminal.pendingKeys(), 0u);
+  EXPECT_EQ(terminal.discardCount(), 1);
+  EXPECT_FALSE(console.screen.cursorVisible);
+}
+
+// Ctrl+D on an empty line is the shell's way out: the run ends as on a break,
+// not as when the terminal is gone.
+TEST_F(ConsoleTest, CtrlDOnAnEmptyLineEndsTheLineInputAsABreakDoes) {
+  terminal.pushText("ab");
+  terminal.pushKey({KeyKind::EndOfFile});
+  terminal.pushKey({KeyKind::EraseLine});
+  terminal.pushKey({KeyKind::EndOfFile});
+  terminal.pushLine("cd");
+  try {
+    readText(console);
+    ADD_FAILURE() << "the line input went on";
+  } catch (const TerminalClosed&) {
+    ADD_FAILURE() << "ended as when the terminal is gone";
+  } catch (const BreakRequest&) {
+  }
+  EXPECT_EQ(row(1), "?");
   EXPECT_EQ(terminal.pendingKeys(), 0u);
   EXPECT_EQ(terminal.discardCount(), 1);
   EXPECT_FALSE(console.screen.cursorVisible);

@@ -84,16 +84,15 @@ TEST_P(GameOptions, AnswerAsAUnixProgramDoes) {
 }
 
 const std::string NeedsATerminal = "talverin: this game needs a terminal[^\n]*\n";
+const std::string Usage =
+    "Usage: talverin \\[--silent\\] \\[--forgiving\\]\n"
+    "[^]*--silent[^]*--forgiving[^]*-h, --help[^]*--version[^]*\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GameOptions,
     ::testing::Values(
-        OptionCase{{"--help"},
-                   Where::Pipe,
-                   0,
-                   "Usage: talverin \\[--silent\\]\n[^]*--silent[^]*--help[^]*--version[^]*\n",
-                   "",
-                   false},
+        OptionCase{{"--help"}, Where::Pipe, 0, Usage, "", false},
+        OptionCase{{"-h"}, Where::Pipe, 0, Usage, "", false},
         OptionCase{{"--version"}, Where::Pipe, 0, "talverin [0-9]+\\.[0-9]+\\.[0-9]+\n", "", false},
         OptionCase{{"--foo"},
                    Where::Pipe,
@@ -118,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--silent"}, Where::Pipe, 1, "", NeedsATerminal, false},
         OptionCase{{}, Where::Terminal, 0, "", "", true},
         OptionCase{{"--silent"}, Where::Terminal, 0, "", "", false}));
+
+// Output that never arrived is no success: into a full device the help and the version fail,
+// and say why on standard error.
+TEST(GameOptionsOutput, WritingIntoAFullDeviceFailsWithAMessage) {
+  for (const std::string option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    const PipedRun run =
+        runPiped({"/bin/sh", "-c", "exec \"$0\" \"$1\" > /dev/full", TALVERIN_PATH, option},
+                 defaultEnvironment());
+    EXPECT_EQ(run.status, exitedWith(1));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "talverin: could not write to standard output: No space left on device\n");
+  }
+}
 
 }  // namespace
 }  // namespace e2e

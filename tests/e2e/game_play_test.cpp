@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,14 @@ const std::pair<int, int> Summary{15, 2};
   return waitForPrompt(game, CountPrompt.substr(0, CountPrompt.size() - 1));
 }
 
+// Waits until the question the replay draws next is asked and the cursor waits after it.
+const QuestionRecord& waitForNextQuestion(VtSession& game, GameReplay& replay) {
+  const QuestionRecord& record = replay.nextQuestion();
+  EXPECT_TRUE(game.waitForText(std::string(record.question) + "? "));
+  EXPECT_TRUE(game.waitForCursorVisible());
+  return record;
+}
+
 TEST(GamePlay, TitleScreenThenCountPromptInCyan) {
   VtSession game(gameOptions());
   ASSERT_TRUE(waitForCountPrompt(game));
@@ -56,17 +65,13 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
   ASSERT_TRUE(game.waitForCursorVisible());
   game.type("2\r");
 
-  const QuestionRecord& first = replay.nextQuestion();
-  ASSERT_TRUE(game.waitForText(std::string(first.question) + "? "));
-  ASSERT_TRUE(game.waitForCursorVisible());
+  const QuestionRecord& first = waitForNextQuestion(game, replay);
   game.type(std::string(first.answer) + "\r");
   ASSERT_TRUE(
       game.waitForText("CORRECT ANSWER! Excellent. It's in " + std::string(first.reference)));
   replay.rewardChoice();
 
-  const QuestionRecord& second = replay.nextQuestion();
-  ASSERT_TRUE(game.waitForText(std::string(second.question) + "? "));
-  ASSERT_TRUE(game.waitForCursorVisible());
+  const QuestionRecord& second = waitForNextQuestion(game, replay);
   game.type("no such answer\r");
   const std::string correction = "The correct answer is " + std::string(second.answer) +
                                  ". Look up " + std::string(second.reference);
@@ -99,9 +104,7 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
       game, "There are  248  questions available. How many do you want to be asked?"));
   EXPECT_EQ(pcColours(game, 24, 1), Summary);
   game.type("1\r");
-  const QuestionRecord& third = replay.nextQuestion();
-  ASSERT_TRUE(game.waitForText(std::string(third.question) + "? "));
-  ASSERT_TRUE(game.waitForCursorVisible());
+  const QuestionRecord& third = waitForNextQuestion(game, replay);
   game.type(std::string(third.answer) + "\r");
   ASSERT_TRUE(game.waitForText("You answered  1 questions correctly, out of  1  asked."));
   ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
@@ -112,6 +115,53 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
   EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
   EXPECT_FALSE(game.altScreenActive());
   EXPECT_TRUE(game.cursor().visible);
+}
+
+// Whether some row of the screen reads `text` exactly.
+bool showsRow(const VtSession& game, std::string_view text) {
+  for (int row = 1; row <= game.rows(); ++row) {
+    if (game.rowTrimmed(row) == text) return true;
+  }
+  return false;
+}
+
+// Forgiving, an answer in capitals with spaces around it is right; Ctrl+D on
+// an empty answer line ends the game as Ctrl+C does; and once the terminal is
+// given back the shell's screen keeps the game's score.
+TEST(GamePlay, ForgivingCtrlDAndTheScoreLeftOnTheShellsScreen) {
+  SessionOptions options = gameOptions();
+  options.command.push_back("--forgiving");
+  VtSession game(options);
+  GameReplay replay;
+  ASSERT_TRUE(waitForCountPrompt(game));
+  game.type("3\r");
+  const QuestionRecord& first = waitForNextQuestion(game, replay);
+  std::string shouted(first.answer);
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  game.type("  " + shouted + "  \r");
+  ASSERT_TRUE(
+      game.waitForText("CORRECT ANSWER! Excellent. It's in " + std::string(first.reference)));
+  replay.rewardChoice();
+  waitForNextQuestion(game, replay);
+  game.type("no such answer\r");
+  ASSERT_TRUE(game.waitForText("Sorry! This answer is not correct."));
+  const std::string thirdPrompt = std::string(waitForNextQuestion(game, replay).question) + "? ";
+  // With text on the line Ctrl+D does nothing; Ctrl+W empties it again.
+  game.type("two words");
+  game.pressCtrl('d');
+  game.pressCtrl('w');
+  game.pressCtrl('w');
+  ASSERT_TRUE(game.waitFor([&](const VtSession& s) {
+    return s.rowTrimmed(s.cursor().row) + " " == thirdPrompt &&
+           s.cursor().column == static_cast<int>(thirdPrompt.size()) + 1;
+  })) << game.dump();
+  game.pressCtrl('d');
+  // What music is left, the next Ctrl+C cuts short.
+  game.pumpFor(500ms);
+  game.press(Key::CtrlC);
+  EXPECT_EQ(game.waitForExit(10s), exitedWith(0));
+  EXPECT_FALSE(game.altScreenActive());
+  EXPECT_TRUE(showsRow(game, "Game 1: 1 of 2 right (50 %), ended early")) << game.dump();
 }
 
 TEST(GamePlay, RefusedCountIsAskedAgainOnTheNextRow) {

@@ -86,6 +86,21 @@ TEST(GameTerminal, KeysAreReadAsTerminalsSendThem) {
         game.press(Key::Enter);
       },
       "-");
+  // Ctrl+U erases the line, Ctrl+W the last word and the spaces after it;
+  // Ctrl+H still erases one character.
+  refuseCount(
+      game,
+      [&] {
+        game.type("12");
+        game.pressCtrl('u');
+        game.type("-7 89  ");
+        game.pressCtrl('w');
+        game.type("6");
+        game.send(keys::CtrlH);
+        game.type("5");
+        game.press(Key::Enter);
+      },
+      "-7 5");
   // Escape erases the line; keypad Enter ends it.
   refuseCount(
       game,

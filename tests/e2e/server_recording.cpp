@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -52,7 +53,12 @@ ServerRecording::~ServerRecording() {
 void ServerRecording::stop() {
   if (reader_.joinable()) {
     const char byte = 0;
-    static_cast<void>(write(stopPipe_[1], &byte, 1));
+    ssize_t sent = 0;
+    do {
+      sent = write(stopPipe_[1], &byte, 1);
+    } while (sent < 0 && errno == EINTR);
+    // Without the byte the reader still ends: once parec is gone, its output ends too.
+    if (sent != 1 && parec_) parec_->stop();
     reader_.join();
   }
   if (parec_) parec_->stop();

@@ -60,7 +60,9 @@ FUZZ_UNTRACED DecodedKey decodeChecked(std::string_view bytes, const KeySequence
   fuzzCheck(decoded.length <= LongestHeldBackBytes, "no key is longer than what may be held back");
   const KeyKind kind = decoded.key.kind;
   fuzzCheck(kind == KeyKind::Character || kind == KeyKind::Enter || kind == KeyKind::Backspace ||
-                kind == KeyKind::LeftArrow || kind == KeyKind::Escape || kind == KeyKind::Ignored,
+                kind == KeyKind::LeftArrow || kind == KeyKind::Escape ||
+                kind == KeyKind::EraseLine || kind == KeyKind::EraseWord ||
+                kind == KeyKind::EndOfFile || kind == KeyKind::Ignored,
             "only keyboard keys come out of the decoder");
   const auto first = static_cast<unsigned char>(bytes.front());
   if (first >= FirstPrintable && first <= LastPrintable) {

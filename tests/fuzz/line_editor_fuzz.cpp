@@ -5,6 +5,8 @@
 //   13 Enter, 8 Backspace, 27 Escape, 1 Left arrow, 2 a key without a code,
 //   3 the break key, 4 a key during which the break combination is pressed (it takes effect at
 //   the next look for a key), 6 the end of the keyboard input,
+//   21 Ctrl+U (erase the line), 23 Ctrl+W (erase the last word), 7 Ctrl+D (on an empty line,
+//   a break),
 //   5 n c: character c typed (n % 64 + 1) * 64 times, a flood that overruns the line buffer,
 //   any other byte: a character key with that code (the editor must ignore those outside 32..126).
 // Line inputs are called one after another until the script runs out.
@@ -57,8 +59,11 @@ enum Command : std::uint8_t {
   BreakDuringKeyCommand = 4,
   FloodCommand = 5,
   EndOfInputCommand = 6,
+  EndOfFileCommand = 7,
   BackspaceCommand = 8,
   EnterCommand = 13,
+  EraseLineCommand = 21,
+  EraseWordCommand = 23,
   EscapeCommand = 27,
 };
 
@@ -96,6 +101,15 @@ std::vector<ScriptKey> decodeKeys(const std::uint8_t* data, std::size_t size) {
       case EndOfInputCommand:
         keys.push_back({{KeyKind::EndOfInput}});
         break;
+      case EndOfFileCommand:
+        keys.push_back({{KeyKind::EndOfFile}});
+        break;
+      case EraseLineCommand:
+        keys.push_back({{KeyKind::EraseLine}});
+        break;
+      case EraseWordCommand:
+        keys.push_back({{KeyKind::EraseWord}});
+        break;
       case FloodCommand: {
         if (i + 2 >= size) break;
         const std::size_t count = (data[i + 1] % FloodUnits + 1) * FloodUnitKeys;
@@ -127,7 +141,12 @@ FUZZ_UNTRACED void applyToModel(std::string& line, const Key& key) {
       if (!line.empty()) line.pop_back();
       break;
     case KeyKind::Escape:
+    case KeyKind::EraseLine:
       line.clear();
+      break;
+    case KeyKind::EraseWord:
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      while (!line.empty() && line.back() != ' ') line.pop_back();
       break;
     default:
       break;
@@ -177,6 +196,10 @@ class CheckingTerminal : public ScriptedTerminal {
       if (script_[index].breakPressed) requestBreak();
       breakCause_ = true;
       keysLeftAfterBreak_ = 0;  // a break throws away every key not yet read
+    }
+    if (key.kind == KeyKind::EndOfFile && model_.empty()) {
+      breakCause_ = true;
+      keysLeftAfterBreak_ = 0;  // as a break
     }
     if (key.kind == KeyKind::EndOfInput) {
       breakCause_ = true;

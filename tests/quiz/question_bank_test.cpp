@@ -8,6 +8,10 @@
 #include <set>
 #include <string>
 
+#include "console/text_console.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/scripted_terminal.h"
+
 namespace {
 
 bool printable(std::string_view text) {
@@ -30,32 +34,39 @@ bool asksYesNo(std::string_view question) {
   return false;
 }
 
+// The records whose texts are fixed, at their numbers.
+struct Sample {
+  int number;
+  QuestionRecord record;
+};
+constexpr Sample Samples[] = {
+    {1, {"Which brother of Nadab's shared his fate", "Abihu", "Lev. 10:1-2"}},
+    {19, {"How many commandments are in the Torah", "613", "Maimonides"}},
+    {33,
+     {"What chapter and verse in Genesis records that God created the universe", "1:1",
+      "Genesis 1:1"}},
+    {34, {"Which book records that Abel killed his brother Cain", "none", "Cain killed Abel"}},
+    {55,
+     {"Is the holiday of Yom Haatzma'ut mentioned in the Bible (y or n)", "n",
+      "(Israel Independence Day)"}},
+    {61, {"On which day did God create the sky (number) ", "2", "Genesis 1:7"}},
+    {73, {"What is English for Eliyahu", "Elijah", " "}},
+    {75, {"Lot's wife turned into a pillar of ... WHAT?", "salt", "Genesis 19:26"}},
+    {190, {"Does the Torah allow Jews to eat sheep (y/n) ", "y", "Deut. 14:4"}},
+    {193,
+     {"Does the Torah allow Jews to eat animals that chew the cud (y/n/depends) ", "depends",
+      "Deut. 14:6 -- must have true hooves also"}},
+    {249, {"Which prophet went up to heaven in a chariot of fire", "Elijah", "2 Kings 2:11"}},
+    {250, {"Which prophet succeeded Elijah", "Elisha", "2 Kings 2:15"}},
+};
+
+bool isSample(int number) {
+  return std::any_of(std::begin(Samples), std::end(Samples),
+                     [number](const Sample& s) { return s.number == number; });
+}
+
 TEST(QuestionBank, SampleRecordsStandVerbatimAtTheirNumbers) {
-  struct Sample {
-    int number;
-    QuestionRecord record;
-  };
-  const Sample samples[] = {
-      {1, {"Which brother of Nadab's shared his fate", "Abihu", "Lev. 10:1-2"}},
-      {19, {"How many commandments are in the Torah", "613", "Maimonides"}},
-      {33,
-       {"What chapter and verse in Genesis records that God created the universe", "1:1",
-        "Genesis 1:1"}},
-      {34, {"Which book records that Abel killed his brother Cain", "none", "Cain killed Abel"}},
-      {55,
-       {"Is the holiday of Yom Haatzma'ut mentioned in the Bible (y or n)", "n",
-        "(Israel Independence Day)"}},
-      {61, {"On which day did God create the sky (number) ", "2", "Genesis 1:7"}},
-      {73, {"What is English for Eliyahu", "Elijah", " "}},
-      {75, {"Lot's wife turned into a pillar of ... WHAT?", "salt", "Genesis 19:26"}},
-      {190, {"Does the Torah allow Jews to eat sheep (y/n) ", "y", "Deut. 14:4"}},
-      {193,
-       {"Does the Torah allow Jews to eat animals that chew the cud (y/n/depends) ", "depends",
-        "Deut. 14:6 -- must have true hooves also"}},
-      {249, {"Which prophet went up to heaven in a chariot of fire", "Elijah", "2 Kings 2:11"}},
-      {250, {"Which prophet succeeded Elijah", "Elisha", "2 Kings 2:15"}},
-  };
-  for (const Sample& s : samples) {
+  for (const Sample& s : Samples) {
     const QuestionRecord& r = fetchQuestion(s.number);
     EXPECT_EQ(r.question, s.record.question) << s.number;
     EXPECT_EQ(r.answer, s.record.answer) << s.number;
@@ -81,6 +92,27 @@ TEST(QuestionBank, EveryRecordFollowsTheConventions) {
     const bool yesNoAnswer = r.answer == "y" || r.answer == "n" || r.answer == "depends";
     EXPECT_EQ(yesNoAnswer, asksYesNo(r.question));
     EXPECT_TRUE(questions.insert(std::string(r.question)).second) << "asked twice";
+  }
+}
+
+// Every record but the fixed samples, shown from column 1 as the game shows
+// it, keeps its question, the marker and its typed answer on one row: 79
+// columns at most, so that the cursor after the answer stays on that row too.
+TEST(QuestionBank, EveryRecordButTheSamplesFitsItsRowWithTheAnswerTyped) {
+  constexpr std::size_t RowColumnsBeforeTheCursor = 79;
+  for (int n = 1; n <= QuestionBankSize; ++n) {
+    if (isSample(n)) continue;
+    const QuestionRecord& r = fetchQuestion(n);
+    SCOPED_TRACE("record " + std::to_string(n) + ": " + std::string(r.question));
+    EXPECT_LE(r.question.size() + 2 + r.answer.size(), RowColumnsBeforeTheCursor);
+    ScriptedTerminal terminal;
+    TextConsole console(terminal);
+    terminal.pushLine(r.answer);
+    printText(console, r.question);
+    readText(console);
+    EXPECT_EQ(trimmedRowText(console.screen, 1),
+              std::string(r.question) + "? " + std::string(r.answer));
+    EXPECT_EQ(console.screen.cursorRow, 2);
   }
 }
 

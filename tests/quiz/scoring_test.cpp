@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "quiz/game_score.h"
 #include "quiz/quiz_flow.h"
 
 namespace {
@@ -41,6 +42,19 @@ TEST(Scoring, OnlyWholeCountsWithinTheUnaskedRecordsAreAccepted) {
     EXPECT_FALSE(isAcceptableCount(refused, 250)) << refused;
   }
   EXPECT_FALSE(isAcceptableCount(11, 10));
+}
+
+TEST(Scoring, ScoreLinesNameEachGameThatAnsweredAQuestion) {
+  EXPECT_EQ(scoreLine(1, {5, 5, 3}), "Game 1: 3 of 5 right (60 %)");
+  EXPECT_EQ(scoreLine(2, {8, 8, 1}), "Game 2: 1 of 8 right (13 %)");
+  // Cut short: the percentage of the questions answered.
+  EXPECT_EQ(scoreLine(2, {5, 2, 1}), "Game 2: 1 of 2 right (50 %), ended early");
+  EXPECT_EQ(scoreLines({{5, 5, 3}, {5, 2, 1}}),
+            "Game 1: 3 of 5 right (60 %)\nGame 2: 1 of 2 right (50 %), ended early\n");
+  // A game left at its first question or its count prompt has nothing to say.
+  EXPECT_EQ(scoreLines({{4, 4, 4}, {3, 0, 0}}), "Game 1: 4 of 4 right (100 %)\n");
+  EXPECT_EQ(scoreLines({{3, 0, 0}}), "");
+  EXPECT_EQ(scoreLines({}), "");
 }
 
 }  // namespace

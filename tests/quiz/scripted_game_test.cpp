@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "errors/program_error.h"
+#include "quiz/game_score.h"
 #include "quiz/quiz_flow.h"
 #include "quiz/tune_strings.h"
 #include "tests/quiz/game_fixture.h"
@@ -282,30 +284,63 @@ double secondsWhoseFirstDrawIsRecordOne() {
   return -1;
 }
 
-TEST(Judging, ComparesTheTypedTextExactly) {
+// Exactly, letter case and trailing spaces count; forgiving, neither does.
+TEST(Judging, ComparesTheTypedTextExactlyUnlessForgiving) {
   const double seconds = secondsWhoseFirstDrawIsRecordOne();
   ASSERT_GE(seconds, 0);
   struct Case {
     std::string typed;
-    bool correct;
+    bool exactly;
+    bool forgiving;
   };
   const Case cases[] = {
-      {"Abihu", true},        {"abihu", false},        {"Abihu ", false}, {"   Abihu", true},
-      {"Abihu, Nadab", true}, {"\"Abihu\" too", true}, {"Abih", false},
+      {"Abihu", true, true},         {"abihu", false, true},       {"Abihu ", false, true},
+      {"   Abihu", true, true},      {"  ABIHU  ", false, true},   {"Abihu, Nadab", true, true},
+      {"\"Abihu\" too", true, true}, {"\" abihu \"", false, true}, {"Abih", false, false},
+      {"A bihu", false, false},      {"", false, false},           {"Abihu.", false, false},
   };
-  for (const Case& c : cases) {
-    GameFixture game;
-    game.services.secondsSinceMidnight = seconds;
-    game.terminal.pushLine("1");
-    game.terminal.pushLine(c.typed);
-    game.terminal.pushLine("n");
-    runQuiz(game.services);
-    const std::vector<std::string> rows = screenRows(game.terminal.shown());
-    const bool judgedCorrect =
-        std::find(rows.begin(), rows.end(), "CORRECT ANSWER! Excellent. It's in Lev. 10:1-2") !=
-        rows.end();
-    EXPECT_EQ(judgedCorrect, c.correct) << "typed \"" << c.typed << "\"";
+  for (const bool forgiving : {false, true}) {
+    for (const Case& c : cases) {
+      GameFixture game;
+      game.services.secondsSinceMidnight = seconds;
+      game.services.forgiving = forgiving;
+      game.terminal.pushLine("1");
+      game.terminal.pushLine(c.typed);
+      game.terminal.pushLine("n");
+      runQuiz(game.services);
+      const std::vector<std::string> rows = screenRows(game.terminal.shown());
+      const bool judgedCorrect =
+          std::find(rows.begin(), rows.end(), "CORRECT ANSWER! Excellent. It's in Lev. 10:1-2") !=
+          rows.end();
+      EXPECT_EQ(judgedCorrect, forgiving ? c.forgiving : c.exactly)
+          << "typed \"" << c.typed << "\"" << (forgiving ? ", forgiving" : "");
+      ASSERT_EQ(game.services.scores.size(), 1u);
+      EXPECT_EQ(game.services.scores[0].correct, judgedCorrect ? 1 : 0);
+    }
   }
+}
+
+// The scores stay with the run, the game cut short by a break included, so
+// that they can be shown once the terminal is given back.
+TEST_F(QuizRun, KeepsEachGamesScoreUpToTheBreak) {
+  DrawReplay replay;
+  const QuestionRecord& first = fetchQuestion(replay.draw());
+  replay.rewardChoice();
+  replay.draw();
+  replay.draw();
+  const QuestionRecord& fourth = fetchQuestion(replay.draw());
+  terminal.pushLine("2");
+  terminal.pushLine(first.answer);
+  terminal.pushLine("wrong");
+  terminal.pushLine("y");
+  terminal.pushLine("3");
+  terminal.pushLine("wrong");
+  terminal.pushLine(fourth.answer);
+  terminal.pushBreak();
+  EXPECT_THROW(runQuiz(services), BreakRequest);
+  ASSERT_EQ(services.scores.size(), 2u);
+  EXPECT_EQ(scoreLines(services.scores),
+            "Game 1: 1 of 2 right (50 %)\nGame 2: 1 of 2 right (50 %), ended early\n");
 }
 
 }  // namespace
