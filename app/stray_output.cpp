@@ -39,7 +39,7 @@ void copyCaptureToError() {
   }
 }
 
-extern "C" void reportCapturedOnCrash(int signal) {
+extern "C" void reportCapturedOnCrash(int signal, siginfo_t*, void*) {
   copyCaptureToError();
   crashCapture = -1;  // once
   std::signal(signal, SIG_DFL);

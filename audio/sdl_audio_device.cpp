@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "audio/device_life.h"
@@ -377,7 +378,13 @@ void SdlAudioDevice::soundScheduled(std::int64_t untilTick) {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &former);
     // Detached: a thread stuck in SDL must never hold up the end of the run.
-    std::thread([link = link_] { DeviceThread(link).run(); }).detach();
+    try {
+      std::thread([link = link_] { DeviceThread(link).run(); }).detach();
+    } catch (const std::system_error& failure) {
+      // No thread (no memory for its stack, too many threads): the game goes on without sound.
+      link_->failure = std::string("no thread for the audio device (") + failure.what() + ")";
+      link_->state = DeviceState::Failed;
+    }
     pthread_sigmask(SIG_SETMASK, &former, nullptr);
   }
   link_->changed.notify_all();

@@ -100,8 +100,8 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
   }
   const std::int64_t contiguous = frameTimeNs(timing, timing.nextFrame);
   const std::int64_t ahead = contiguous - target;
-  const auto length = static_cast<std::int64_t>(
-      Wide{static_cast<std::int64_t>(frames)} * NanosecondsPerSecond / timing.rateHz);
+  const auto length = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(frames)} *
+                                                NanosecondsPerSecond / timing.rateHz);
   const std::int64_t fresh = firstNewToneNs(schedule, seen);
   if (ahead < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
     anchor(timing, target);

@@ -55,11 +55,11 @@ struct StreamTiming {
   std::int64_t anchorNs = 0;
   bool placed = false;  // the mapping has been set
   // The delay-locked loop, in game nanoseconds.
-  bool looping = false;        // the loop has been started
-  double loopTime = 0;         // smoothed time of the latest callback
-  double loopNext = 0;         // predicted time of the next one
-  double loopPeriod = 0;       // smoothed period between callbacks
-  std::int64_t reanchors = 0;  // times the mapping was set again after its first placing
+  bool looping = false;         // the loop has been started
+  double loopTime = 0;          // smoothed time of the latest callback
+  double loopNext = 0;          // predicted time of the next one
+  double loopPeriod = 0;        // smoothed period between callbacks
+  std::int64_t reanchors = 0;   // times the mapping was set again after its first placing
   std::uint64_t tonesSeen = 0;  // tones of the schedule queued before the latest buffer
 };
 

@@ -79,16 +79,19 @@ const char* crashName(int signal) {
   }
 }
 
-extern "C" void giveBackOnCrash(int signal) {
+extern "C" void giveBackOnCrash(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   if (handOver.active != 0) giveTerminalBack(CrashWriteMs);
   handOver.active = 0;
   restoreCrashHandlers(formerHandlers, signal);
-  // Standard error may be the capture of stray output; its own crash handler, which comes next,
-  // copies this line out with the rest.
-  writeError("talverin: the game crashed: ");
-  writeError(crashName(signal));
-  writeError("\n");
+  // A fault of the program's own says why; the same signal sent from outside (kill) is a request
+  // like any other, and ends the run quietly. Standard error may be the capture of stray output;
+  // its own crash handler, which comes next, copies this line out with the rest.
+  if (info == nullptr || info->si_code > 0 || info->si_pid == getpid()) {
+    writeError("talverin: the game crashed: ");
+    writeError(crashName(signal));
+    writeError("\n");
+  }
   errno = savedErrno;
   // A fault comes again as the handler returns, an abort is raised again: either way the former
   // handler, or the default action, takes it now.

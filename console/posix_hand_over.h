@@ -19,11 +19,11 @@ struct CrashHandlers {
 };
 // Installs `handler` once per crash (SA_RESETHAND), on the alternate stack where one is set up
 // (SA_ONSTACK), keeping the former ones.
-inline void installCrashHandlers(CrashHandlers& handlers, void (*handler)(int)) {
+inline void installCrashHandlers(CrashHandlers& handlers, void (*handler)(int, siginfo_t*, void*)) {
   for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
     struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
+    action.sa_sigaction = handler;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK | SA_SIGINFO);
     sigemptyset(&action.sa_mask);
     sigaction(CrashSignals[i], &action, &handlers.former[i]);
   }

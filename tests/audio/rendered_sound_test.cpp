@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "signal_analysis.h"
 #include "audio/square_wave.h"
 #include "audio/stream_timing.h"
 #include "audio/tone_renderer.h"
+#include "signal_analysis.h"
 #include "sound/sound_time.h"
 #include "sound/tone_queue.h"
 #include "tests/support/manual_sound_clock.h"

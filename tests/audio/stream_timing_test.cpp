@@ -58,8 +58,7 @@ std::int64_t none(int) { return 0; }
 bool contiguous(const Placements& run, std::size_t from, std::size_t to) {
   for (std::size_t k = from + 1; k < to; ++k) {
     const std::int64_t expected =
-        run.placed[from] + static_cast<std::int64_t>(
-                               (k - from) * Frames * 1'000'000'000ULL / Rate);
+        run.placed[from] + static_cast<std::int64_t>((k - from) * Frames * 1'000'000'000ULL / Rate);
     if (std::llabs(run.placed[k] - expected) > 1) return false;
   }
   return true;

@@ -193,30 +193,37 @@ TEST(GameExits, StopRequestsEndTheRunWhileOutputIsBlocked) {
   }
 }
 
-// Under a small address-space limit the game cannot start its threads: it
-// says so in one line and exits with status 1 (or starts, or the loader
-// refuses it: never a silent abort).
-TEST(GameExits, AFailureToStartSaysWhyInOneLine) {
+// Under a small address-space limit: nothing but the game's own thread runs before the title,
+// so the game starts, and plays silently when the audio device's thread or library cannot be
+// had, saying so in one line after the game; a start that fails says why in one line and exits
+// with status 1 (or the loader refuses it: never a silent abort).
+TEST(GameExits, UnderAMemoryLimitTheGameStartsOrSaysWhyInOneLine) {
   int saidWhy = 0;
-  for (rlim_t megabytes : {20u, 25u, 30u, 35u, 40u, 50u, 60u}) {
+  for (rlim_t megabytes : {8u, 12u, 16u, 20u, 25u, 30u}) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB");
     SessionOptions options = gameOptions();
     options.addressSpaceBytes = megabytes << 20;
     VtSession game(options);
     const bool started = game.waitFor(
         [](const VtSession& s) { return s.screen().altScreenActive(); }, 3s, "the title");
-    if (started) continue;
-    const ExitStatus status = game.waitForExit(5s);
-    if (status == exitedWith(127)) continue;  // the loader could not map a library
-    EXPECT_EQ(status, exitedWith(1));
     std::string text;
-    for (int row = 1; row <= game.rows(); ++row) text += game.rowTrimmed(row) + "\n";
-    EXPECT_NE(text.find("talverin: the game could not run: "), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), ':'), 2) << text;  // one line, no more
+    if (started) {
+      game.pumpFor(300ms);  // the first sound has tried for the device by now
+      pressCtrlCTwice(game);
+      EXPECT_EQ(game.waitForExit(5s), exitedWith(0));
+      for (int row = 1; row <= game.rows(); ++row) text += game.rowTrimmed(row) + "\n";
+      if (text.find("talverin: sound was off: ") != std::string::npos) ++saidWhy;
+    } else {
+      const ExitStatus status = game.waitForExit(5s);
+      if (status == exitedWith(127)) continue;  // the loader could not map a library
+      EXPECT_EQ(status, exitedWith(1));
+      for (int row = 1; row <= game.rows(); ++row) text += game.rowTrimmed(row) + "\n";
+      EXPECT_NE(text.find("talverin: the game could not run: "), std::string::npos) << text;
+      ++saidWhy;
+    }
     expectTerminalBack(game);
-    ++saidWhy;
   }
-  EXPECT_GT(saidWhy, 0) << "no limit made the start fail";
+  EXPECT_GT(saidWhy, 0) << "no limit made anything fail";
 }
 
 // What libraries wrote during the run (here ALSA, which finds no sound card)

@@ -50,7 +50,8 @@ TEST_F(ToneQueueTest, PlaysThreeEventsTickByTick) {
   queue.enqueue(event(1000, 10));    // A
   queue.enqueue(event(36, 5));       // B, a rest
   queue.enqueue(event(2000, 8, 3));  // C with a gap
-  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000}, {11, 36}, {16, 2000}, {24, 36}, {27, Stops}}));
+  EXPECT_EQ(played(),
+            (std::vector<Change>{{1, 1000}, {11, 36}, {16, 2000}, {24, 36}, {27, Stops}}));
   clock.advance(26);
   EXPECT_TRUE(queue.driverState().running);
   clock.advance(1);
@@ -76,8 +77,7 @@ TEST_F(ToneQueueTest, AnEventQueuedAfterTheDriverStoppedBeginsOnTheNextTick) {
   clock.advance(6);  // stopped on tick 6
   clock.advanceNs(100);
   queue.enqueue(event(1100, 5));
-  EXPECT_EQ(played(),
-            (std::vector<Change>{{1, 1000}, {6, Stops}, {7, 1100}, {12, Stops}}));
+  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000}, {6, Stops}, {7, 1100}, {12, Stops}}));
 }
 
 // The driver's counters against the ticks, for one event of 100 ticks and a gap of 50.
@@ -146,13 +146,10 @@ TEST_F(ToneQueueTest, HaltStopsAtOnceAndTheNextEnqueuePlaysThePendingEventsFirst
   EXPECT_FALSE(queue.driverState().running);
   clock.advance(50);  // nothing plays while halted
   queue.enqueue(event(1300, 5));
-  EXPECT_EQ(played(), (std::vector<Change>{{1, 1000},
-                                           {11, Stops},
-                                           {61, 1100},
-                                           {66, 1200},
-                                           {71, 36},
-                                           {73, 1300},
-                                           {78, Stops}}));
+  EXPECT_EQ(
+      played(),
+      (std::vector<Change>{
+          {1, 1000}, {11, Stops}, {61, 1100}, {66, 1200}, {71, 36}, {73, 1300}, {78, Stops}}));
 }
 
 TEST_F(ToneQueueTest, HaltOfAStoppedDriverDoesNothing) {
@@ -255,8 +252,8 @@ TEST(ToneScheduleRendering, SoundingPeriodsAndTheirEnds) {
     std::uint16_t period;
     std::int64_t until;
   };
-  const Row rows[] = {{0, 36, 1},     {1, 1000, 11},  {10, 1000, 11}, {11, 36, 13},
-                      {13, 36, 16},   {16, 2000, 20}, {20, 36, NoTick}};
+  const Row rows[] = {{0, 36, 1},   {1, 1000, 11},  {10, 1000, 11},  {11, 36, 13},
+                      {13, 36, 16}, {16, 2000, 20}, {20, 36, NoTick}};
   for (const Row& row : rows) {
     const SoundingPeriod p = soundingAt(s, row.tick);
     EXPECT_EQ(p.period, row.period) << row.tick;
