@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -172,25 +173,78 @@ TEST(GameExits, EveryFatalSignalGivesTheTerminalBackAndEndsTheRun) {
   }
 }
 
-// Output held by Ctrl+S with the game's thread stuck writing: a stop
-// request still ends the process, with the modes given back; the screen
-// cannot be written, and is left.
-TEST(GameExits, StopRequestsEndTheRunWhileOutputIsBlocked) {
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    VtSession game(gameOptions());
-    ASSERT_TRUE(waitForCountPrompt(game));
-    game.send("\x13");  // Ctrl+S: the terminal stops taking output
-    game.type("1\r");
-    game.pumpFor(300ms);  // the echo now waits in write()
-    const auto sent = Clock::now();
-    game.sendSignal(signal);
-    const double ms = millisecondsUntilEnded(game.pid(), sent);
-    EXPECT_EQ(game.waitForExit(5s), killedBy(signal));
-    EXPECT_LT(ms, 4000);  // bound only
-    RecordProperty(std::string("ms_to_end_") + strsignal(signal), std::to_string(ms));
-    EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+// Output held by Ctrl+S, and then the echo of a key, a window resize or a break from outside
+// (each of which wants to write): a stop request still ends the process at once, with the modes
+// given back; the screen cannot be written, and is left.
+TEST(GameExits, StopRequestsEndTheRunWhileOutputIsHeld) {
+  struct Case {
+    const char* what;
+    std::function<void(VtSession&)> meanwhile;
+  };
+  const Case cases[] = {
+      {"a key echoed", [](VtSession& game) { game.type("1\r"); }},
+      {"a resize", [](VtSession& game) { game.resize(30, 100); }},
+      {"a break from outside", [](VtSession& game) { game.sendSignal(SIGINT); }},
+  };
+  for (const Case& c : cases) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.what) + ", then " + strsignal(signal));
+      VtSession game(gameOptions());
+      ASSERT_TRUE(waitForCountPrompt(game));
+      game.send("\x13");  // Ctrl+S: the terminal stops taking output
+      game.pumpFor(100ms);
+      c.meanwhile(game);
+      game.pumpFor(300ms);  // what it wants to write now waits for the terminal
+      const auto sent = Clock::now();
+      game.sendSignal(signal);
+      const double ms = millisecondsUntilEnded(game.pid(), sent);
+      EXPECT_EQ(game.waitForExit(5s), killedBy(signal));
+      EXPECT_LT(ms, 4000);  // bound only: before, it waited for Ctrl+Q
+      RecordProperty(std::string("ms_to_end_") + strsignal(signal), std::to_string(ms));
+      EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+    }
   }
+}
+
+// Ctrl+Z, then bg: the game runs on in the background without touching the terminal, and
+// kill %1 ends it.
+TEST(GameExits, AfterCtrlZAndBgKillEndsTheGame) {
+  VtSession shell(interactiveShell());
+  ASSERT_TRUE(shell.waitForText("$ "));
+  shell.type(std::string(TALVERIN_PATH) + "\r");
+  ASSERT_TRUE(waitForCountPrompt(shell));
+  shell.pressCtrl('z');
+  ASSERT_TRUE(shell.waitFor(
+      [](const VtSession& s) {
+        return !s.altScreenActive() && s.screen().dump().find("Stopped") != std::string::npos;
+      },
+      DefaultTimeout, "the shell's screen with the job stopped"));
+  shell.type("bg\r");
+  shell.pumpFor(500ms);
+  EXPECT_FALSE(shell.altScreenActive()) << "the game took the terminal in the background";
+  shell.type("kill %1; wait %1; echo \"game status $?\"\r");
+  ASSERT_TRUE(shell.waitForText("game status 143", 5s));
+  shell.type("echo shell $((40 + 2))\r");
+  ASSERT_TRUE(shell.waitForText("shell 42"));
+  shell.type("exit\r");
+  EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+}
+
+// A game started with SIGINT ignored (a job started with & from a script) leaves it ignored, as
+// it leaves SIGQUIT: neither a break from outside nor Ctrl+C ends it.
+TEST(GameExits, ASignalStartedIgnoredStaysIgnored) {
+  SessionOptions options = gameOptions();
+  options.command = {"sh", "-c", std::string("trap '' INT QUIT; exec ") + TALVERIN_PATH};
+  VtSession game(options);
+  ASSERT_TRUE(game.waitForText("Talverin is made and owned by"));
+  game.sendSignal(SIGINT);
+  game.sendSignal(SIGQUIT);
+  game.press(Key::CtrlC);
+  ASSERT_TRUE(waitForCountPrompt(game));
+  EXPECT_NE(game.rowTrimmed(25), std::string(EndingAfterMusicLine));
+  game.sendSignal(SIGTERM);
+  EXPECT_EQ(game.waitForExit(5s), killedBy(SIGTERM));
+  expectTerminalBack(game);
 }
 
 // Under a small address-space limit: nothing but the game's own thread runs before the title,
