@@ -245,6 +245,28 @@ TEST_F(SdlAudioDeviceTest, BetweenSoundsTheStreamParksAndTheNextSoundFindsItOpen
   EXPECT_TRUE(device->audible());
 }
 
+// A player thinking over a question for 14 s, with a server that takes half a second to accept
+// a new stream: the buzz finds the stream still open, and is heard whole from its start.
+TEST_F(SdlAudioDeviceTest, ABuzzAfterALongSilenceFindsTheStreamOpen) {
+  static_assert(SdlAudioDevice::IdleCloseAfter > std::chrono::seconds(14));
+  open();
+  queue.enqueue(toneOf(0.2));
+  queue.shutdown();
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 0; }));
+  sdl.openDelay = 500ms;  // from now on, a new stream would take this long
+  std::this_thread::sleep_for(14s);
+  const int heardBefore = sdl.audibleBuffers;
+  const Clock::time_point buzz = Clock::now();
+  queue.enqueue(ToneEvent{5965, 640, 0});  // the buzz, 1.1 s
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > heardBefore; }));
+  EXPECT_LT(secondsSince(buzz), 0.2);
+  queue.shutdown();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(sdl.opens, 1);
+  // 1.1 s of buffers of 42.7 ms, and one more where it begins or ends within one.
+  EXPECT_GE(sdl.audibleBuffers - heardBefore, 25);
+}
+
 // When SDL says the device is gone, that is a loss; it is opened again while sound is wanted.
 TEST_F(SdlAudioDeviceTest, ADeviceTheLibraryReportsGoneIsOpenedAgainWhileSoundIsWanted) {
   open();

@@ -5,7 +5,11 @@
 // played is recorded and held note by note against the game's own tunes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -147,14 +151,24 @@ TEST(ServerSound, HungServerLetsCtrlCEndTheGameAtOnce) {
   EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
 }
 
+// Where in the opening tune Ctrl+Z comes, and how long the game stays stopped.
+struct StopCase {
+  const char* name;
+  std::chrono::milliseconds intoTheOpening;
+  std::chrono::milliseconds stopped;
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class StoppedInAShell : public ::testing::TestWithParam<StopCase> {};
+
 // The game run from an interactive shell, stopped with Ctrl+Z during the
 // opening tune and brought back with fg: the music goes on from where it
 // stood. Every note is still there and at its place, those after the stop
 // later by the time the game was stopped, none lost and none played twice;
 // only the note the stop cut may have the one hole.
-TEST(ServerSound, StoppedAndContinuedInAShellTheMusicGoesOn) {
-  constexpr auto IntoTheOpening = 2s;
-  constexpr auto Stopped = 1500ms;
+TEST_P(StoppedInAShell, TheMusicGoesOnWhereItStood) {
+  const auto IntoTheOpening = GetParam().intoTheOpening;
+  const auto Stopped = GetParam().stopped;
   constexpr std::string_view ShellPrompt = "shell-ready> ";
   AudioServer server(SoundServer::PulseAudio);
   ServerRecording recording(server);
@@ -224,6 +238,94 @@ TEST(ServerSound, StoppedAndContinuedInAShellTheMusicGoesOn) {
     if (++failing <= FailuresShown) ADD_FAILURE() << note;
   }
   EXPECT_EQ(failing, 0u) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerSound, StoppedInAShell,
+                         ::testing::Values(StopCase{"Early50ms", 300ms, 50ms},
+                                           StopCase{"Middle1500ms", 2000ms, 1500ms},
+                                           StopCase{"Late2500ms", 4000ms, 2500ms}),
+                         [](const ::testing::TestParamInfo<StopCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+// Stops (SIGSTOP) or continues every process of the server.
+void signalServer(const AudioServer& server, int signal) {
+  for (pid_t pid : server.processes()) kill(pid, signal);
+}
+
+// The buzz and the closing tune, every note at its place, found in the recording after the
+// moment the answer was sent (the opening over by then, in silence).
+void expectBuzzAndClosing(const RecordedGame& run, const ServerRecording& recording) {
+  std::vector<Passage> passages = oneWrongAnswerGame();
+  passages.erase(passages.begin());  // the opening, not all of which could be heard
+  const RecordingCheck check = checkRecording(run.samples, CaptureRateHz, passages, {},
+                                              recording.samplesArrivedBy(run.game.answeredAt));
+  for (std::size_t p = 0; p < passages.size(); ++p) {
+    EXPECT_TRUE(check.passageOnsets[p]) << passages[p].name << " not heard\n" << run.screen;
+  }
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    if (notePasses(note, {})) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << run.screen;
+}
+
+// Steps that answer once the opening tune is over, so that the buzz starts from silence.
+OneQuestionSteps answerAfterTheOpening(std::function<void(VtSession&)> duringOpening = {}) {
+  auto titleAt = std::make_shared<Clock::time_point>();
+  OneQuestionSteps steps;
+  steps.duringOpening = [titleAt, duringOpening](VtSession& game) {
+    *titleAt = game.lastOutputTime();
+    if (duringOpening) duringOpening(game);
+  };
+  steps.beforeAnswer = [titleAt](VtSession& game) {
+    const double opening = passageSeconds(oneWrongAnswerGame().front());
+    const auto over = *titleAt + std::chrono::milliseconds(static_cast<int>(opening * 1000) + 700);
+    if (Clock::now() < over) game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(over - Clock::now()));
+  };
+  return steps;
+}
+
+// A server that answers only 4 s after the game asked for it: the game keeps the music's time
+// meanwhile, the sound joins when the server answers, and the buzz and the closing tune are heard
+// at their times; the player is told that sound began late.
+TEST(ServerSound, AServerThatAnswersLateJoinsTheRunOnTime) {
+  AudioServer server(SoundServer::PulseAudio);
+  ServerRecording recording(server);
+  OneQuestionSteps steps = answerAfterTheOpening();
+  steps.started = [&server](VtSession&) { signalServer(server, SIGSTOP); };
+  const auto duringOpening = steps.duringOpening;
+  steps.duringOpening = [&server, duringOpening](VtSession& game) {
+    duringOpening(game);
+    game.pumpFor(4s);
+    signalServer(server, SIGCONT);
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
+  signalServer(server, SIGCONT);
+  expectGameOnTime(run);
+  expectBuzzAndClosing(run, recording);
+  EXPECT_NE(run.screen.find("talverin: sound began "), std::string::npos) << run.screen;
+}
+
+// A server stopped for 2 s in the middle of the opening tune: the count prompt comes when it
+// would have, the buzz and the closing tune are at their times, and no loss is reported.
+TEST(ServerSound, AServerStalledInATuneCostsNothingButTheStall) {
+  AudioServer server(SoundServer::PulseAudio);
+  ServerRecording recording(server);
+  const OneQuestionSteps steps = answerAfterTheOpening([&server](VtSession& game) {
+    game.pumpFor(1500ms);
+    signalServer(server, SIGSTOP);
+    game.pumpFor(2s);
+    signalServer(server, SIGCONT);
+  });
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
+  signalServer(server, SIGCONT);
+  expectGameOnTime(run);
+  expectBuzzAndClosing(run, recording);
+  EXPECT_EQ(run.screen.find("talverin:"), std::string::npos) << run.screen;
 }
 
 }  // namespace
