@@ -44,10 +44,11 @@ class SdlAudioDevice final : public ToneOutput {
   // closed. Long enough that a player thinking over a question still gets the buzz at once from
   // a server that takes a while to accept a new stream.
   static constexpr std::chrono::seconds IdleCloseAfter{60};
-  // After the last sound is due, the stream runs this long more before it parks: the render
-  // delay, the wave's fade and latency, and two buffers of silence, so that a device that
-  // replays its buffer when it runs dry replays silence.
-  static constexpr std::chrono::milliseconds ParkAfter{150};
+  // After the last sound is due, the stream runs this long more before it parks: the two
+  // buffers a tone's start may put the stream behind the clock, the wave's fade and latency,
+  // and two buffers of silence, so that a device that replays its buffer when it runs dry
+  // replays silence.
+  static constexpr std::chrono::milliseconds ParkAfter{250};
   // How often the device thread asks SDL whether a playing device is still there.
   static constexpr std::chrono::milliseconds StatusCheckEvery{500};
   // How long the end of the run waits for the device thread to close the device.

@@ -89,26 +89,29 @@ std::int64_t firstNewToneNs(const ToneSchedule& schedule, std::uint64_t seen) {
 
 std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
                          const ToneSchedule& schedule, bool waveQuiet) {
-  const double smoothed = followCallback(timing, nowNs);
-  const auto target = static_cast<std::int64_t>(smoothed) - timing.periodNs -
-                      static_cast<std::int64_t>(RenderDelayMargin.count());
+  const auto target = static_cast<std::int64_t>(followCallback(timing, nowNs));
   const std::uint64_t seen = timing.tonesSeen;
   timing.tonesSeen = schedule.next;
+  // A tone queued since the last buffer: the stream starts, or goes on, from its start, so that
+  // no tone queued on a stopped driver (which begins on the next tick) loses its start.
+  const std::int64_t fresh = firstNewToneNs(schedule, seen);
+  const std::int64_t lagLimit = FreshToneLagBuffers * timing.periodNs;
+  const auto startFor = [&](std::int64_t at) {
+    return fresh < at && fresh >= at - lagLimit ? fresh : at;
+  };
   if (!timing.placed) {
-    anchor(timing, target);
-    return target;
+    anchor(timing, startFor(target));
+    return frameTimeNs(timing, timing.nextFrame);
   }
   const std::int64_t contiguous = frameTimeNs(timing, timing.nextFrame);
   const std::int64_t ahead = contiguous - target;
   const auto length = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(frames)} *
                                                 NanosecondsPerSecond / timing.rateHz);
-  const std::int64_t fresh = firstNewToneNs(schedule, seen);
   if (ahead < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
-    anchor(timing, target);
+    anchor(timing, startFor(target));
   } else if (fresh < contiguous) {
-    // A tone queued since the last buffer begins in a stretch already rendered (as silence,
-    // since tones never overlap): it is rendered from its start, at once.
-    anchor(timing, std::max(fresh, target));
+    // It begins in a stretch already rendered (as silence, since tones never overlap).
+    anchor(timing, std::max(fresh, target - lagLimit));
   } else if (std::abs(ahead) > SilentSlackBuffers * timing.periodNs && waveQuiet &&
              silentBetween(schedule, std::min(contiguous, target),
                            std::max(contiguous, target) + length)) {

@@ -23,27 +23,35 @@
 //    ahead; a stream ahead by a buffer or two (a server that keeps that much queued) keeps
 //    that as latency, so the notes of a tune never move against each other;
 //  - a tone queued since the last buffer that begins in a stretch the stream has rendered
-//    already (as silence) is rendered from its start in the next buffer, so no tone queued on a
-//    stopped driver (which begins on the next tick) loses its start.
-// Each buffer is placed RenderDelayMargin plus one buffer behind its smoothed callback time, so
-// that what it holds has been queued by then.
+//    already (as silence), or just before the stream starts, is rendered from its start in the
+//    next buffer, so no tone queued on a stopped driver (which begins on the next tick) loses
+//    its start.
+// A buffer is placed at its smoothed callback time: what it holds is heard the device's own
+// latency later. Rendering ahead of the clock is safe while the driver runs (what it plays up to
+// its stop is decided; later tones go behind it), and the rule above covers a tone that comes
+// while it is stopped.
 
 // The loop's bandwidth: smooths callback jitter of a few ms while following a drift within
 // seconds.
 constexpr double LoopBandwidthHz = 1.0;
-// Beyond the buffer itself, how far behind its callback a buffer is placed: the jitter of the
-// smoothed callback time, with room to spare.
-constexpr std::chrono::nanoseconds RenderDelayMargin = std::chrono::milliseconds(10);
+// A tone queued this many buffer periods or less before the buffer that finds it is rendered
+// from its start; one queued longer ago (before a device that opened late) is joined where the
+// clock is.
+constexpr std::int64_t FreshToneLagBuffers = 2;
 // A callback this many buffer periods off the loop's prediction restarts the loop (a stream
 // started again, a stall, a stop).
 constexpr std::int64_t LoopResetBuffers = 4;
-// How far behind the clock the stream may fall before it is moved on.
-constexpr std::int64_t BehindBuffers = 2;
+// How far behind the clock the stream may fall before it is moved on: beyond what a fresh tone's
+// start may put it behind.
+constexpr std::int64_t BehindBuffers = FreshToneLagBuffers + 1;
 // How far ahead a stream that runs fast may get before it is pulled back even while sounding.
 constexpr std::chrono::nanoseconds AheadBound = std::chrono::seconds(1);
-// In silence, drift beyond this many buffer periods is taken out: more than a server keeps
-// queued, so that its buffering is never mistaken for drift.
-constexpr std::int64_t SilentSlackBuffers = 3;
+// In silence, drift beyond this many buffer periods is taken out: more than any server keeps
+// queued (ALSA's pulse plugin keeps several buffers), so that buffering is never mistaken for
+// drift and the notes of a tune never move against each other. A stream parks within a second
+// of silence and starts afresh, so real drift (0.01 %) never comes near it; a device far off
+// the clock (SDL's disk driver, 1.6 % fast) is brought back.
+constexpr std::int64_t SilentSlackBuffers = 8;
 
 struct StreamTiming {
   std::uint32_t rateHz = 0;    // frames per second

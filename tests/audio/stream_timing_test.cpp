@@ -16,7 +16,7 @@ constexpr std::uint32_t Rate = 48000;
 constexpr std::size_t Frames = 2048;
 constexpr std::int64_t Ms = 1'000'000;
 const std::int64_t Period = newStreamTiming(Rate, Frames).periodNs;  // 42.67 ms
-const std::int64_t Delay = Period + RenderDelayMargin.count();
+const std::int64_t Delay = 0;  // a buffer is placed at its callback's time
 
 // A schedule that sounds all the time, and one that is silent.
 ToneSchedule sounding() {
@@ -64,7 +64,7 @@ bool contiguous(const Placements& run, std::size_t from, std::size_t to) {
   return true;
 }
 
-TEST(StreamTimingTest, ASteadyStreamIsPlacedOneDelayBehindItsCallbacksFrameAfterFrame) {
+TEST(StreamTimingTest, ASteadyStreamIsPlacedAtItsCallbacksFrameAfterFrame) {
   const Placements run = play(callbacks(200, static_cast<double>(Period), none), sounding());
   EXPECT_EQ(run.placed.front(), 1000 * Ms - Delay);
   EXPECT_TRUE(contiguous(run, 0, run.placed.size()));
@@ -87,6 +87,7 @@ TEST(StreamTimingTest, NoiseAndDriftNeverMoveSoundingMusic) {
       {"a burst of three at the start", burst},
       {"a device 0.01 % slow", callbacks(1000, period * 1.0001, none)},
       {"a device 6 % fast for 10 s", callbacks(234, period / 1.06, none)},
+      {"a device 1.6 % slow for 5 s", callbacks(117, period * 1.016, none)},
   };
   for (const NoisyCase& c : cases) {
     const Placements run = play(c.calls, sounding());
@@ -98,12 +99,13 @@ TEST(StreamTimingTest, NoiseAndDriftNeverMoveSoundingMusic) {
 // A stall (a server stopped for 2 s, a stream started again after a pause): the stream goes on
 // from where the clock is, so later notes keep their times and the stall is a hole.
 TEST(StreamTimingTest, AStreamThatFellBehindIsMovedOnToTheClock) {
+  static_assert(BehindBuffers > FreshToneLagBuffers);
   std::vector<std::int64_t> calls = callbacks(20, static_cast<double>(Period), none);
   const std::int64_t resume = calls.back() + 2000 * Ms;
   for (int k = 0; k < 20; ++k) calls.push_back(resume + k * Period);
   const Placements run = play(calls, sounding());
   EXPECT_EQ(run.reanchors, 1);
-  EXPECT_NEAR(static_cast<double>(run.placed[20]), static_cast<double>(resume - Delay),
+  EXPECT_NEAR(static_cast<double>(run.placed[20]), static_cast<double>(resume),
               static_cast<double>(Ms));
   EXPECT_TRUE(contiguous(run, 0, 20));
   EXPECT_TRUE(contiguous(run, 20, 40));
@@ -124,7 +126,8 @@ TEST(StreamTimingTest, SilenceKeepsAnyDeviceOnTheClock) {
 }
 
 // A stream ahead of the clock (a server that filled its buffer in a burst) has rendered silence
-// into the future; a tone queued then, on a stopped driver, still sounds from its start.
+// into the future; a tone queued then, on a stopped driver, still sounds from its start, in the
+// next buffer.
 TEST(StreamTimingTest, AToneQueuedWhileTheStreamRunsAheadKeepsItsStart) {
   StreamTiming timing = newStreamTiming(Rate, Frames);
   ToneSchedule schedule;
@@ -140,9 +143,27 @@ TEST(StreamTimingTest, AToneQueuedWhileTheStreamRunsAheadKeepsItsStart) {
   const std::uint64_t number = appendTone(schedule, ToneEvent{1000, 100, 0}, tickAt(now));
   const std::int64_t toneStart = tickStartNs(schedule.at(number).start);
   now += Period;
-  const std::int64_t placed = placeBuffer(timing, now, Frames, schedule, true);
-  EXPECT_LE(placed, toneStart);
-  EXPECT_GT(placed + Period, toneStart) << "the tone was not rendered at once";
+  EXPECT_EQ(placeBuffer(timing, now, Frames, schedule, true), toneStart);
+}
+
+// A stream that starts for a tone (the first sound, or a parked stream started again) starts
+// with it: the tone queued a moment before the first callback sounds from its first frame; one
+// queued long before (a device that opened late) is joined where the clock is.
+TEST(StreamTimingTest, AStreamStartedForAToneStartsWithIt) {
+  for (std::int64_t lag : {std::int64_t{0}, 3 * Ms, 40 * Ms, 4000 * Ms}) {
+    ToneSchedule schedule;
+    const std::int64_t queued = 1000 * Ms;
+    const std::uint64_t number = appendTone(schedule, ToneEvent{1000, 1000, 0}, tickAt(queued));
+    const std::int64_t toneStart = tickStartNs(schedule.at(number).start);
+    StreamTiming timing = newStreamTiming(Rate, Frames);
+    const std::int64_t call = queued + lag;
+    const std::int64_t placed = placeBuffer(timing, call, Frames, schedule, true);
+    if (lag <= FreshToneLagBuffers * Period) {
+      EXPECT_EQ(placed, std::min(toneStart, call)) << lag;
+    } else {
+      EXPECT_EQ(placed, call) << lag;
+    }
+  }
 }
 
 }  // namespace

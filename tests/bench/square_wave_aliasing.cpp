@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
+#include "audio/square_wave.h"
 #include "quiz/tune_strings.h"
 #include "signal_analysis.h"
-#include "audio/square_wave.h"
 #include "sound/tone_sink.h"
 #include "tune/tune_pitch.h"
 #include "tune/tune_player.h"

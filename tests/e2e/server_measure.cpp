@@ -15,9 +15,15 @@
 //   server_measure idle [--seconds S] [--settle S] [--server pulseaudio|pipewire] [--driver D]
 //       CPU of the game and of the whole server at a silent prompt, over S
 //       seconds (default 10) from --settle seconds (default 1.5) after the
-//       opening's last note; the server alone first.
+//       opening's last note; the server alone first; and the game's CPU while the opening
+//       plays, from the title to the count prompt.
+//   server_measure exit [--runs N] [--server pulseaudio|pipewire] [--driver D]
+//       from the last key, the music over, to the end of the process: with sound and with
+//       --silent, medians.
 // The game is started as a player starts it: real clock, the default
 // terminal environment.
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iomanip>
@@ -315,7 +321,15 @@ void measureIdle(const Settings& settings) {
   };
   check(game.waitForText(e2e::TitleLastRowText, StartupTimeout));
   const Clock::time_point titleAt = game.lastOutputTime();
+  const auto playingBefore = game.cpuTime();
   check(game.waitForText("How many do you want to be asked? ", StartupTimeout));
+  const double playingWallMs = milliseconds(game.lastOutputTime() - titleAt);
+  const double playingMs =
+      std::chrono::duration<double, std::milli>(game.cpuTime() - playingBefore).count();
+  std::cout << std::fixed << std::setprecision(3) << serverName(settings.server) << ", SDL driver "
+            << settings.driver << ", while the opening plays (title to count prompt, "
+            << playingWallMs / 1000.0 << " s): game " << playingMs
+            << " ms CPU = " << 100.0 * playingMs / playingWallMs << " % of one core\n";
   check(game.waitForCursorVisible(true, StartupTimeout));
   game.type("1\r");
   check(game.waitForText("Question # 1", StartupTimeout));
@@ -349,6 +363,51 @@ void measureIdle(const Settings& settings) {
   game.waitForExit();
 }
 
+// ---- exit ------------------------------------------------------------------
+
+// From the last key (the answer to the play-again question, the music over) to the end of the
+// process, with sound and with --silent.
+void measureExit(const Settings& settings) {
+  const int runs = settings.runs > 0 ? settings.runs : 3;
+  const e2e::AudioServer server(settings.server);
+  for (bool silent : {false, true}) {
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+      e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
+      server.addClientEnvironment(options.environment, settings.driver);
+      if (silent) options.command.push_back("--silent");
+      e2e::VtSession game(options);
+      const auto check = [](const ::testing::AssertionResult& result) {
+        if (!result) fail(result.message());
+      };
+      check(game.waitForText("How many do you want to be asked? ", StartupTimeout));
+      check(game.waitForCursorVisible(true, StartupTimeout));
+      game.type("1\r");
+      check(game.waitForText("Question # 1", StartupTimeout));
+      check(game.waitForCursorVisible(true, StartupTimeout));
+      game.type("certainly wrong\r");
+      check(game.waitForText("Would you like to play again (y/n)? ", StartupTimeout));
+      check(game.waitForCursorVisible(true, StartupTimeout));
+      game.pumpFor(40s);  // the opening, the buzz and the closing tune are over
+      const Clock::time_point typed = Clock::now();
+      game.type("n\r");
+      // Polled without collecting the process: the session does that after its last output.
+      while (milliseconds(Clock::now() - typed) < 10000) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(game.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == game.pid()) {
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      ms.push_back(milliseconds(Clock::now() - typed));
+      game.waitForExit();
+    }
+    std::cout << std::fixed << std::setprecision(1) << (silent ? "--silent" : "with sound")
+              << ": last key to exit, median of " << ms.size() << ": " << median(ms) << " ms\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -361,6 +420,8 @@ int main(int argc, char** argv) {
     measureLatency(settings);
   } else if (settings.mode == "idle") {
     measureIdle(settings);
+  } else if (settings.mode == "exit") {
+    measureExit(settings);
   } else {
     usage("unknown measurement " + settings.mode);
   }

@@ -4,7 +4,6 @@
 // game stopped with Ctrl+Z in an interactive shell. What the null sink
 // played is recorded and held note by note against the game's own tunes.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -282,7 +281,8 @@ OneQuestionSteps answerAfterTheOpening(std::function<void(VtSession&)> duringOpe
   steps.beforeAnswer = [titleAt](VtSession& game) {
     const double opening = passageSeconds(oneWrongAnswerGame().front());
     const auto over = *titleAt + std::chrono::milliseconds(static_cast<int>(opening * 1000) + 700);
-    if (Clock::now() < over) game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(over - Clock::now()));
+    if (Clock::now() < over)
+      game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(over - Clock::now()));
   };
   return steps;
 }
