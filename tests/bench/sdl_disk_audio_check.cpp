@@ -244,8 +244,7 @@ int capture(const std::string& path) {
               static_cast<long long>(lastSound(heardAt(301), heardAt(351))) -
                   static_cast<long long>(heardAt(301) + fade - 1));
   std::printf(
-      "D after the rest: begins at %+lld samples from its tick's place (the stream is brought "
-      "back onto the clock in silence)\n",
+      "D after the rest: begins at %+lld samples from its tick's place\n",
       static_cast<long long>(firstSound(heardAt(321))) - static_cast<long long>(heardAt(351) + 1));
   const double nominal = (1 + 200 + 100 + 20 + 30 + 50) * 2048.0 / 1193182;
   std::printf("enqueue to shutdown returning: %.1f ms, nominal %.1f ms\n",
