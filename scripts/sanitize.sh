@@ -2,7 +2,8 @@
 # Runs the tests under the sanitizers, with g++ like the main build:
 # - build-asan: everything built with AddressSanitizer and UndefinedBehaviorSanitizer (every
 #   undefined behaviour fatal), and every CTest test run except the game's end-to-end tests;
-# - build-tsan: the sound engine's tests (sound_tests, tune_tests, quiz_tests) built with
+# - build-tsan: the sound engine's tests (sound_tests, audio_tests, audio_device_tests,
+#   tune_tests, quiz_tests) built with
 #   ThreadSanitizer and run.
 # Any sanitizer report fails the run. Needs no terminal and no sound card.
 #
@@ -61,7 +62,7 @@ fi
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
 step "ThreadSanitizer: build"
-tsan_suites="sound_tests audio_tests tune_tests quiz_tests"
+tsan_suites="sound_tests audio_tests audio_device_tests tune_tests quiz_tests"
 # g++ links the runtime as a shared library, so a test's own operator new (the allocation
 # counting of tune_tests) replaces the runtime's; clang's static runtime clashes with it.
 tsan="-fsanitize=thread -fno-omit-frame-pointer"

@@ -59,7 +59,7 @@ struct FakeSdl {
     }
   }
 };
-FakeSdl* fake = nullptr;
+std::atomic<FakeSdl*> fake{nullptr};  // atomic: a thread stuck in a fake open outlives its test
 
 const char* noError() { return "no server"; }
 SDL_bool acceptHint(const char*, const char*) { return SDL_TRUE; }
@@ -68,29 +68,29 @@ int initFine(Uint32) { return 0; }
 void quitFine(Uint32) {}
 SDL_AudioDeviceID openDevice(const char*, int, const SDL_AudioSpec* wanted, SDL_AudioSpec* got,
                              int) {
-  if (fake->openHangs) {
+  if (fake.load()->openHangs) {
     for (;;) pause();
   }
-  std::this_thread::sleep_for(fake->openDelay);
-  fake->spec = *wanted;
+  std::this_thread::sleep_for(fake.load()->openDelay);
+  fake.load()->spec = *wanted;
   *got = *wanted;
-  fake->paused = true;
-  fake->closing = false;
-  fake->gone = false;
-  ++fake->opens;
-  fake->audioThread = std::thread([] { fake->run(); });
+  fake.load()->paused = true;
+  fake.load()->closing = false;
+  fake.load()->gone = false;
+  ++fake.load()->opens;
+  fake.load()->audioThread = std::thread([] { fake.load()->run(); });
   return 1;
 }
 void closeDevice(SDL_AudioDeviceID) {
-  fake->closing = true;
-  fake->audioThread.join();  // as SDL does: a thread stuck in its callback holds the close
+  fake.load()->closing = true;
+  fake.load()->audioThread.join();  // as SDL does: a thread stuck in its callback holds the close
 }
-void pauseDevice(SDL_AudioDeviceID, int on) { fake->paused = on != 0; }
-void lockDevice(SDL_AudioDeviceID) { fake->deviceLock.lock(); }
-void unlockDevice(SDL_AudioDeviceID) { fake->deviceLock.unlock(); }
+void pauseDevice(SDL_AudioDeviceID, int on) { fake.load()->paused = on != 0; }
+void lockDevice(SDL_AudioDeviceID) { fake.load()->deviceLock.lock(); }
+void unlockDevice(SDL_AudioDeviceID) { fake.load()->deviceLock.unlock(); }
 SDL_AudioStatus deviceStatus(SDL_AudioDeviceID) {
-  if (fake->gone) return SDL_AUDIO_STOPPED;
-  return fake->paused ? SDL_AUDIO_PAUSED : SDL_AUDIO_PLAYING;
+  if (fake.load()->gone) return SDL_AUDIO_STOPPED;
+  return fake.load()->paused ? SDL_AUDIO_PAUSED : SDL_AUDIO_PLAYING;
 }
 
 SdlAudioApi fakeApi() {
@@ -137,8 +137,13 @@ class SdlAudioDeviceTest : public ::testing::Test {
   SdlAudioDeviceTest() { fake = &sdl; }
   ~SdlAudioDeviceTest() override {
     device.reset();
-    // A device thread left behind (a hang) keeps the fake; the others are gone by now.
-    if (!sdl.openHangs) fake = nullptr;
+    // A device thread left behind in a hanging open keeps the fake for the rest of the process;
+    // the others are gone by now.
+    if (sdl.openHangs) {
+      static_cast<void>(owned.release());
+    } else {
+      fake = nullptr;
+    }
   }
   void open(SdlAudioDevice::Loader load = [](std::string&) { return fakeApi(); }) {
     device = std::make_unique<SdlAudioDevice>(queue.schedule(), clock, std::move(load));
@@ -155,7 +160,8 @@ class SdlAudioDeviceTest : public ::testing::Test {
     return true;
   }
 
-  FakeSdl sdl;
+  std::unique_ptr<FakeSdl> owned = std::make_unique<FakeSdl>();
+  FakeSdl& sdl = *owned;
   GameClock clock;
   SleepingClock sleeping{clock};
   ToneQueue queue{sleeping};
