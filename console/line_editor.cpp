@@ -1,5 +1,6 @@
 #include "console/line_conversion.h"
 #include "console/text_console.h"
+#include "console/utf8.h"
 #include "errors/program_error.h"
 
 namespace {
@@ -18,7 +19,7 @@ void stepBack(Screen& screen) {
 }
 
 void eraseLastCharacter(TextConsole& console) {
-  console.lineBuffer.pop_back();
+  removeLastUtf8Character(console.lineBuffer);
   stepBack(console.screen);
   writeCharacter(console.screen, ' ');
   stepBack(console.screen);
@@ -44,11 +45,12 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
   std::string& buffer = console.lineBuffer;
   switch (key.kind) {
     case KeyKind::Character:
-      if (!isPrintable(key.character) ||
-          buffer.size() >= static_cast<std::size_t>(LineBufferCapacity)) {
+      // The buffer holds UTF-8; its limit and every edit count characters.
+      if (!isCellCharacter(key.character) ||
+          utf8CharacterCount(buffer) >= static_cast<std::size_t>(LineBufferCapacity)) {
         return KeyEffect::None;
       }
-      buffer += key.character;
+      appendUtf8(buffer, key.character);
       writeCharacter(console.screen, key.character);
       return KeyEffect::Edited;
     case KeyKind::Backspace:
@@ -76,7 +78,7 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
 
 void readLine(TextConsole& console) {
   // The marker is part of the prompt: no break test and no line-fit.
-  for (const char c : InputMarker) writeCharacter(console.screen, c);
+  for (const char c : InputMarker) writeCharacter(console.screen, static_cast<unsigned char>(c));
   console.lineBuffer.clear();
   {
     VisibleCursor cursor(console.screen);
