@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #ifndef TALVERIN_VERSION
@@ -41,12 +42,33 @@ CommandLine refused(std::string_view what, std::string_view word) {
   return result;
 }
 
+// "--bank FILE" or "--bank=FILE": the file named, or nothing when the name is missing. Moves
+// `at` past the words it took.
+std::optional<std::string> fileOption(std::string_view option,
+                                      std::span<const std::string_view> arguments,
+                                      std::size_t& at) {
+  const std::string_view word = arguments[at];
+  if (word.size() > option.size() && word.starts_with(option) && word[option.size()] == '=') {
+    const std::string_view name = word.substr(option.size() + 1);
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+  }
+  if (at + 1 >= arguments.size() || arguments[at + 1].empty()) return std::nullopt;
+  return std::string(arguments[++at]);
+}
+
+bool isFileOption(std::string_view word, std::string_view option) {
+  return word == option || (word.starts_with(option) && word.size() > option.size() &&
+                            word[option.size()] == '=');
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine result;
   bool optionsEnded = false;
-  for (const std::string_view word : arguments) {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view word = arguments[at];
     // A lone "-" is an operand by Unix custom (it names standard input).
     const bool isOption = !optionsEnded && word.size() > 1 && word.front() == '-';
     if (!isOption) return refused("unexpected argument", word);
@@ -60,6 +82,17 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       return result;
     } else if (word == "--silent") {
       result.silent = true;
+    } else if (isFileOption(word, "--bank") || isFileOption(word, "--check")) {
+      const bool check = isFileOption(word, "--check");
+      const std::string_view option = check ? "--check" : "--bank";
+      const std::optional<std::string> file = fileOption(option, arguments, at);
+      if (!file) return refused("a file name must follow", option);
+      if (check) {
+        result.action = CommandLineAction::CheckBank;
+        result.checkFile = *file;
+      } else {
+        result.bankFile = *file;
+      }
     } else {
       return refused("unknown option", word);
     }
@@ -75,11 +108,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
   return "Usage: talverin [--silent]\n"
+         "       talverin [--silent] --bank FILE\n"
+         "       talverin --check FILE\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
-         "  --silent   play with no sound at all, with the same timing\n"
-         "  --help     show this help and leave\n"
-         "  --version  show the version and leave\n"
+         "  --silent      play with no sound at all, with the same timing\n"
+         "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
+         "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
+         "  --help        show this help and leave\n"
+         "  --version     show the version and leave\n"
+         "\n"
+         "A question file is CSV (FILE.csv) or GIFT (FILE.gift).\n"
          "\n"
          "How to play: man 6 talverin\n";
 }
@@ -98,6 +137,7 @@ int answerWithoutPlaying(const CommandLine& commandLine) {
       std::fputs(commandLine.refusal.c_str(), stderr);
       return UsageErrorStatus;
     case CommandLineAction::Play:
+    case CommandLineAction::CheckBank:
       break;
   }
   return 0;

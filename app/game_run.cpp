@@ -45,7 +45,7 @@ struct RunHooks {
 
 }  // namespace
 
-int runGame(StrayOutputCapture& strayOutput, bool silent) {
+int runGame(StrayOutputCapture& strayOutput, bool silent, const QuestionList* questionFile) {
   SignalWatcher signals;  // before any other thread, so that all inherit its mask
   // Silent: the audio library is never loaded and no device is opened.
   const std::unique_ptr<SoundBackend> audio = silent ? openSilentBackend() : openAudioBackend();
@@ -60,6 +60,7 @@ int runGame(StrayOutputCapture& strayOutput, bool silent) {
   QuizServices services{console, random, marks, tunes, tones, localSecondsSinceMidnight(), [] {
                           std::this_thread::sleep_for(ClosingPause);
                         }};
+  services.questionFile = questionFile;
   try {
     runQuiz(services);
   } catch (const ProgramError& error) {

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "errors/program_error.h"
+#include "quiz/question_source.h"
+#include "quiz/question_wrap.h"
 #include "quiz/sound_cues.h"
 #include "quiz/title_screen.h"
 
@@ -17,7 +20,7 @@ constexpr int SummaryForeground = 15, SummaryBackground = 2;  // bright white on
 
 void startUp(QuizServices& s) {
   seedRandom(s.random, s.secondsSinceMidnight);
-  clearMarks(s.marks);
+  clearMarks(s.marks, questionCount(s.questionFile));
   TextConsole& c = s.console;
   hideKeyLine(c);
   setTextMode(c);
@@ -49,6 +52,22 @@ float askForCount(QuizServices& s) {
   }
 }
 
+// A file's question may be longer than a row: it breaks between words
+// rather than inside them. The built-in ones are printed as they are.
+void printQuestion(TextConsole& c, const AskedQuestion& asked) {
+  if (!asked.wrapsAtSpaces) {
+    printText(c, asked.question);
+    return;
+  }
+  const std::vector<std::string_view> rows = wrappedRows(asked.question, c.screen.width);
+  for (std::size_t row = 0; row + 1 < rows.size(); ++row) {
+    printText(c, rows[row]);
+    // A row that filled the screen's width has moved the cursor on already.
+    if (c.screen.cursorColumn != 1 || rows[row].empty()) endLine(c);
+  }
+  printText(c, rows.back());
+}
+
 void askQuestion(QuizServices& s, GameCounters& game) {
   TextConsole& c = s.console;
   game.asked += 1;
@@ -57,13 +76,21 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   printNumber(c, game.asked);
   endLine(c);
   endLine(c);
-  const QuestionRecord& record = fetchQuestion(drawQuestion(s.random, s.marks));
-  printText(c, record.question);
+  const int recordNumber = drawQuestion(s.random, s.marks);
+  const AskedQuestion record = fetchAsked(s.questionFile, recordNumber);
+  printQuestion(c, record);
   const std::string typed = readText(c);
-  if (typed == record.answer) {
+  // A question without a reference gets its verdict without the phrase
+  // that would cite it.
+  const bool cited = !record.reference.empty();
+  if (judgeAnswer(s.questionFile, recordNumber, typed)) {
     setColours(c, CorrectForeground, CorrectBackground);
-    printText(c, "CORRECT ANSWER! Excellent. It's in ");
-    printText(c, record.reference);
+    if (cited) {
+      printText(c, "CORRECT ANSWER! Excellent. It's in ");
+      printText(c, record.reference);
+    } else {
+      printText(c, "CORRECT ANSWER! Excellent.");
+    }
     endLine(c);
     rewardCue(s, game.asked == game.requested);
     game.correct += 1;
@@ -74,8 +101,12 @@ void askQuestion(QuizServices& s, GameCounters& game) {
     endLine(c);
     printText(c, "The correct answer is ");
     printText(c, record.answer);
-    printText(c, ". Look up ");
-    printText(c, record.reference);
+    if (cited) {
+      printText(c, ". Look up ");
+      printText(c, record.reference);
+    } else {
+      printText(c, ".");
+    }
     endLine(c);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "console/text_console.h"
 #include "quiz/question_bank.h"
+#include "quiz/question_list.h"
 #include "quiz/random_source.h"
 #include "sound/tone_queue.h"
 #include "tune/tune_player.h"
@@ -19,4 +20,5 @@ struct QuizServices {
   ToneQueue& tones;
   double secondsSinceMidnight;         // the time of day that seeds the random source
   std::function<void()> closingPause;  // the short wait before the closing tune
+  const QuestionList* questionFile = nullptr;  // asked instead of the built-in bank when set
 };
