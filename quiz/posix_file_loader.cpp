@@ -21,8 +21,11 @@ std::string notAFile(mode_t mode) {
 }
 
 std::string tooLarge(std::uint64_t largestBytes) {
-  return "larger than the " + std::to_string(largestBytes / (1024 * 1024)) +
-         " MB a question file may have";
+  constexpr std::uint64_t Megabyte = 1024 * 1024;
+  const std::string limit = largestBytes % Megabyte == 0
+                                ? std::to_string(largestBytes / Megabyte) + " MB"
+                                : std::to_string(largestBytes) + " bytes";
+  return "larger than the " + limit + " a question file may have";
 }
 
 LoadedFile refused(std::string why) { return {{}, std::move(why)}; }
