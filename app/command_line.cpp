@@ -58,8 +58,8 @@ std::optional<std::string> fileOption(std::string_view option,
 }
 
 bool isFileOption(std::string_view word, std::string_view option) {
-  return word == option || (word.starts_with(option) && word.size() > option.size() &&
-                            word[option.size()] == '=');
+  return word == option ||
+         (word.starts_with(option) && word.size() > option.size() && word[option.size()] == '=');
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ enum class CommandLineAction {
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Play;
-  bool silent = false;  // play with no sound at all (the same timing, no audio device opened)
+  bool silent = false;    // play with no sound at all (the same timing, no audio device opened)
   std::string bankFile;   // play this question file's questions instead of the built-in ones
   std::string checkFile;  // for CheckBank
-  std::string refusal;  // for Refuse: the one line for standard error, newline included
+  std::string refusal;    // for Refuse: the one line for standard error, newline included
 };
 
 // The exit status for a command line the game does not understand, as Unix tools use it.

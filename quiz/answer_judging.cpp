@@ -31,8 +31,8 @@ std::optional<double> typedNumber(std::string_view typed) {
   if (typed.empty() || typed.front() == '+') return std::nullopt;
   // Only the decimal forms: no "inf", "nan" or hexadecimal.
   for (const char c : typed) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                         c == 'E';
+    const bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
     if (!allowed) return std::nullopt;
   }
   double number = 0;
@@ -60,8 +60,10 @@ bool isRightAnswer(const QuestionList& list, const ListedQuestion& question,
     case Judging::NumberInRange: {
       const std::optional<double> number = typedNumber(typed);
       if (!number) return false;
-      const auto ranges = std::span(list.ranges).subspan(question.firstAnswer, question.answerCount);
-      return std::ranges::any_of(ranges, [&](const NumberRange& r) { return withinRange(*number, r); });
+      const auto ranges =
+          std::span(list.ranges).subspan(question.firstAnswer, question.answerCount);
+      return std::ranges::any_of(ranges,
+                                 [&](const NumberRange& r) { return withinRange(*number, r); });
     }
   }
   return false;

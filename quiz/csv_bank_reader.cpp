@@ -108,8 +108,9 @@ class RowReader {
       return true;
     }
     if (takeLineEnd()) return false;
-    errors_.push_back({line_, "text after a closing quote; a quote inside a quoted field is "
-                              "written twice (\"\")"});
+    errors_.push_back({line_,
+                       "text after a closing quote; a quote inside a quoted field is "
+                       "written twice (\"\")"});
     return readField(out);
   }
 
@@ -152,8 +153,8 @@ bool keepAnswers(const Row& row, QuestionList& list, std::vector<FileNote>& erro
     const Field& field = row.fields[i];
     if (i >= FirstFurtherAnswer && field.text.empty()) continue;  // a spreadsheet's ragged row
     if (const auto why = whyNeverTyped(field.text)) {
-      errors.push_back({field.line, "the answer " + quoted(field.text) + " can never be typed: " +
-                                        *why});
+      errors.push_back(
+          {field.line, "the answer " + quoted(field.text) + " can never be typed: " + *why});
       continue;
     }
     list.answers.push_back(keepText(list, field.text));

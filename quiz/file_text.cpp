@@ -48,9 +48,9 @@ void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {
     at += read.length;
     if (noted || byte == '\t' || byte == '\r') continue;
     if (!read.valid) {
-      errors.push_back(
-          {line, "text that is not UTF-8 (the byte " + hexByte(static_cast<unsigned char>(byte)) +
-                     "); save the file as UTF-8"});
+      errors.push_back({line, "text that is not UTF-8 (the byte " +
+                                  hexByte(static_cast<unsigned char>(byte)) +
+                                  "); save the file as UTF-8"});
       noted = true;
     } else if (isControl(read.character)) {
       errors.push_back({line, "a control character (" + codePoint(read.character) + ")"});

@@ -18,8 +18,7 @@ constexpr std::string_view CategoryLine = "$CATEGORY:";
 constexpr std::string_view Blank = "_____";  // where an answer block stands inside the text
 constexpr std::string_view YesOrNoSuffix = " (y/n)";
 constexpr int FullMarks = 100;
-constexpr std::array<std::string_view, 4> FormatTags{"[plain]", "[markdown]", "[html]",
-                                                     "[moodle]"};
+constexpr std::array<std::string_view, 4> FormatTags{"[plain]", "[markdown]", "[html]", "[moodle]"};
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -107,12 +106,11 @@ std::string shownText(std::string_view raw) {
 
 // "<b>", "</p>", "<br/>", "<!-- -->": a tag that a browser would take as markup.
 bool hasHtmlMarkup(std::string_view text) {
-  for (std::size_t at = text.find('<'); at != std::string_view::npos;
-       at = text.find('<', at + 1)) {
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
     if (at + 1 >= text.size()) return false;
     const char next = text[at + 1];
-    const bool starts = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') ||
-                        next == '/' || next == '!';
+    const bool starts =
+        (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' || next == '!';
     if (starts && text.find('>', at + 2) != std::string_view::npos) return true;
   }
   return false;

@@ -28,8 +28,8 @@ char32_t smallLetter(char32_t c) {
   if (within(c, 'A', 'Z')) return c + 32;
   if (c < 0xC0) return c;
   if (within(c, 0xC0, 0xDE) && c != 0xD7) return c + 32;  // Latin-1, not the multiplication sign
-  if (c == 0x0130) return 'i';                              // capital I with dot above
-  if (c == 0x0178) return 0xFF;                             // Y with diaeresis
+  if (c == 0x0130) return 'i';                            // capital I with dot above
+  if (c == 0x0178) return 0xFF;                           // Y with diaeresis
   for (const PairedBlock& block : PairedBlocks) {
     if (within(c, block.low, block.high)) return isEven(c) != block.capitalOdd ? c + 1 : c;
   }

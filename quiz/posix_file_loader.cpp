@@ -12,9 +12,9 @@ namespace {
 constexpr std::size_t ReadChunkBytes = 64 * 1024;
 
 std::string notAFile(mode_t mode) {
-  const char* kind = S_ISDIR(mode)    ? "a directory"
-                     : S_ISFIFO(mode) ? "a named pipe"
-                     : S_ISSOCK(mode) ? "a socket"
+  const char* kind = S_ISDIR(mode)                    ? "a directory"
+                     : S_ISFIFO(mode)                 ? "a named pipe"
+                     : S_ISSOCK(mode)                 ? "a socket"
                      : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
                                                       : "not a regular file";
   return std::string(kind) + ", not a file of questions";
@@ -47,7 +47,8 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return refused(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
-  if (static_cast<std::uint64_t>(status.st_size) > largestBytes) return refused(tooLarge(largestBytes));
+  if (static_cast<std::uint64_t>(status.st_size) > largestBytes)
+    return refused(tooLarge(largestBytes));
   // Non-blocking, in case the name was made something else since: then the check of the
   // opened file refuses it without waiting.
   const OpenFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

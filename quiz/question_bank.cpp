@@ -17,9 +17,7 @@ void clearMarks(AskedMarks& marks, int records) {
   marks.mark.assign(static_cast<std::size_t>(records) + 1, 0);
 }
 
-int recordNumberFor(double u, int records) {
-  return 1 + static_cast<int>(std::floor(records * u));
-}
+int recordNumberFor(double u, int records) { return 1 + static_cast<int>(std::floor(records * u)); }
 
 int drawQuestion(RandomSource& random, AskedMarks& marks) {
   const auto records = static_cast<int>(marks.mark.size() - 1);

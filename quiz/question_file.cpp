@@ -55,8 +55,8 @@ std::string errorLines(std::string_view name, const std::vector<FileNote>& error
 
 std::string checkReport(std::string_view name, const BankReading& reading) {
   const std::size_t count = reading.list.questions.size();
-  std::string report = noteLine(
-      name, {0, std::to_string(count) + (count == 1 ? " question" : " questions")});
+  std::string report =
+      noteLine(name, {0, std::to_string(count) + (count == 1 ? " question" : " questions")});
   for (const FileNote& note : reading.leftOut) {
     report += noteLine(name, {note.line, "left out: " + note.what});
   }

@@ -10,10 +10,10 @@
 
 // How a typed answer is judged.
 enum class Judging : std::uint8_t {
-  Exact,         // the same characters as one of the answers, letter case included
-  IgnoringCase,  // one of the answers, letter case ignored
-  NumberInRange, // a number within one of the ranges
-  YesOrNo,       // the one answer, "y" or "n", in either case
+  Exact,          // the same characters as one of the answers, letter case included
+  IgnoringCase,   // one of the answers, letter case ignored
+  NumberInRange,  // a number within one of the ranges
+  YesOrNo,        // the one answer, "y" or "n", in either case
 };
 
 // A part of QuestionList::texts.
@@ -29,9 +29,9 @@ struct NumberRange {
 };
 
 struct ListedQuestion {
-  TextSpan question;     // as shown before the input marker
-  TextSpan shownAnswer;  // what a verdict names as the correct answer
-  TextSpan reference;    // where to look it up; empty when there is nothing to cite
+  TextSpan question;              // as shown before the input marker
+  TextSpan shownAnswer;           // what a verdict names as the correct answer
+  TextSpan reference;             // where to look it up; empty when there is nothing to cite
   std::uint32_t firstAnswer = 0;  // into answers, or into ranges for NumberInRange
   std::uint32_t answerCount = 0;
   Judging judging = Judging::Exact;

@@ -18,7 +18,7 @@ struct QuizServices {
   AskedMarks& marks;
   TuneState& tunes;
   ToneQueue& tones;
-  double secondsSinceMidnight;         // the time of day that seeds the random source
-  std::function<void()> closingPause;  // the short wait before the closing tune
+  double secondsSinceMidnight;                 // the time of day that seeds the random source
+  std::function<void()> closingPause;          // the short wait before the closing tune
   const QuestionList* questionFile = nullptr;  // asked instead of the built-in bank when set
 };

@@ -44,9 +44,13 @@ TEST(AnswerJudging, EachKindJudgesAsItsFormatSays) {
       {"Q {=Naomi =%50%Mara}", "Mara", false},
       {"Q {=\xC3\x89sa\xC3\xBC}", "\xC3\xA9SA\xC3\x9C", true},
       {"Q {=\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1}", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
-       true},  // Greek
+       true},                                                                               // Greek
       {"Q {=\xD0\x9C\xD0\xBE\xD0\xB0\xD0\xB2}", "\xD0\xBC\xD0\xBE\xD0\xB0\xD0\xB2", true},  // Моав
-      {"Q {=\xC5\x81\xC3\xB3" "d\xC5\xBA}", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź
+      {"Q {=\xC5\x81\xC3\xB3"
+       "d\xC5\xBA}",
+       "\xC5\x82\xC3\x93"
+       "D\xC5\xB9",
+       true},  // Łódź
       // Numbers: within the range, ends included, in any decimal form.
       {"Q {#2}", "2", true},
       {"Q {#2}", "2.0", true},
@@ -99,10 +103,10 @@ TEST(QuestionWrap, BreaksBetweenWordsWithinTheWidth) {
   EXPECT_EQ(wrappedRows("one\ntwo three", 10), (Rows{"one", "two three"}));
   EXPECT_EQ(wrappedRows("a\n\nb", 10), (Rows{"a", "", "b"}));
   // Characters, not bytes: ten letters of two bytes each fit.
-  EXPECT_EQ(wrappedRows("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 x",
-                        10),
-            (Rows{"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-                  "x"}));
+  EXPECT_EQ(
+      wrappedRows("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 x",
+                  10),
+      (Rows{"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "x"}));
 }
 
 }  // namespace

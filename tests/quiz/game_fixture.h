@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/manual_sound_clock.h"
 #include "console/text_console.h"
 #include "quiz/quiz_services.h"
-#include "audio/manual_sound_clock.h"
 #include "sound/tone_queue.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_terminal.h"

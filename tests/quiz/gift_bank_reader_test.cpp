@@ -33,7 +33,8 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
       {"answer blocks over several lines, text after the block",
        "Ruth gleaned\nin the field of {\n  =Boaz\n  =boaz # the same\n} the kinsman.\n",
        {"1 Ruth gleaned in the field of _____ the kinsman. | Boaz |  | any case: Boaz boaz"}},
-      {"a block right before punctuation", "Naomi came back from {=Moab}.\n",
+      {"a block right before punctuation",
+       "Naomi came back from {=Moab}.\n",
        {"1 Naomi came back from _____. | Moab |  | any case: Moab"}},
       {"numerical: exact, tolerance, range, several answers",
        "Sons {#2}\n\nYears {#10:1 ####Ruth 1:4}\n\nRange {#1..5}\n\nAny {#=3 =%50%4 =7:0.5}\n",
@@ -52,7 +53,8 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
        "\xEF\xBB\xBFQui \xC3\xA9tait le fr\xC3\xA8re de Jacob\r\n{=\xC3\x89sa\xC3\xBC}\r\n",
        {"1 Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob | \xC3\x89sa\xC3\xBC |  | any case: "
         "\xC3\x89sa\xC3\xBC"}},
-      {"markup is text in plain and markdown", "[plain] Is <b> a tag {T}\n",
+      {"markup is text in plain and markdown",
+       "[plain] Is <b> a tag {T}\n",
        {"1 Is <b> a tag (y/n) | y |  | y/n"}},
   };
   for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftBank(c.text)), c.read) << c.what;
@@ -80,26 +82,33 @@ TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
 
 TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
   const GiftCase cases[] = {
-      {"an unclosed brace", "Q1 {=a\n\nQ2 {=b}\n",
+      {"an unclosed brace",
+       "Q1 {=a\n\nQ2 {=b}\n",
        {"3 Q2 | b |  | any case: b", "1 error: an answer block whose brace is never closed"}},
-      {"a closing brace alone", "Q1 =a}\n", {"1 error: a closing brace without its opening one; "
-                                             "write it as \\}"}},
-      {"a brace inside a block", "Q1\n{=a {b}\n",
+      {"a closing brace alone",
+       "Q1 =a}\n",
+       {"1 error: a closing brace without its opening one; "
+        "write it as \\}"}},
+      {"a brace inside a block",
+       "Q1\n{=a {b}\n",
        {"2 error: a brace inside an answer block; write it as \\{"}},
       {"two blocks", "Q1 {=a} and {=b}\n", {"1 error: a second answer block; a question has one"}},
       {"a title not closed", "::Q1 Who {=a}\n", {"1 error: a title without its closing ::"}},
       {"no text", "::T:: {=a}\n", {"1 error: a question without its text"}},
       {"an empty answer", "Q {=a =}\n", {"1 error: an answer that is empty"}},
-      {"numbers that cannot be read", "Q {#two}\n\nQ {#1..x}\n\nQ {#5..1}\n",
+      {"numbers that cannot be read",
+       "Q {#two}\n\nQ {#1..x}\n\nQ {#5..1}\n",
        {"1 error: a number that cannot be read: \"two\"",
         "3 error: a number that cannot be read: \"x\"",
         "5 error: a range whose first number is above its second"}},
-      {"answers that can never be typed", "Q {=Naomi, Ruth}\n\nQ {=a\\nb}\n",
+      {"answers that can never be typed",
+       "Q {=Naomi, Ruth}\n\nQ {=a\\nb}\n",
        {"1 error: the answer \"Naomi, Ruth\" can never be typed: it has a comma, where the answer "
         "line ends",
         "3 error: the answer \"a\\nb\" can never be typed: it has a character that no key types "
         "(U+000A)"}},
-      {"control characters", "Q \x1b]0;x\x07 {=a}\n",
+      {"control characters",
+       "Q \x1b]0;x\x07 {=a}\n",
        {"1 Q \x1b]0;x\x07 | a |  | any case: a", "1 error: a control character (U+001B)"}},
   };
   for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftBank(c.text)), c.read) << c.what;

@@ -42,8 +42,9 @@ TEST(QuestionFile, ErrorsAreListedInLineOrderUpToTwenty) {
   ASSERT_EQ(reading.errors.size(), 31u);
   EXPECT_EQ(reading.errors[0], (FileNote{1, "a control character (U+0007)"}));
   const std::string lines = errorLines("q.csv", reading.errors);
-  EXPECT_TRUE(lines.starts_with("q.csv:1: a control character (U+0007)\n"
-                                "q.csv:2: a row without an answer\n"));
+  EXPECT_TRUE(
+      lines.starts_with("q.csv:1: a control character (U+0007)\n"
+                        "q.csv:2: a row without an answer\n"));
   EXPECT_TRUE(lines.ends_with("q.csv:20: a row without an answer\nq.csv: 11 more errors\n"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 21);
 }
