@@ -188,7 +188,8 @@ void readRow(const Row& row, BankReading& reading) {
   }
   question.answerCount = static_cast<std::uint32_t>(list.answers.size() - question.firstAnswer);
   question.shownAnswer = list.answers[question.firstAnswer];
-  question.question = keepText(list, onOneLine(fields[QuestionField].text));
+  question.question =
+      keepText(list, withoutFinalQuestionMark(onOneLine(fields[QuestionField].text)));
   // A reference of nothing but spaces cites nothing.
   if (fields.size() > ReferenceField && !isBlank(fields[ReferenceField].text)) {
     question.reference = keepText(list, onOneLine(fields[ReferenceField].text));

@@ -93,3 +93,10 @@ std::string onOneLine(std::string_view text) {
   }
   return line;
 }
+
+std::string_view withoutFinalQuestionMark(std::string_view question) {
+  const std::size_t last = question.find_last_not_of(' ');
+  if (last == std::string_view::npos || question[last] != '?') return question;
+  question = question.substr(0, last);
+  return question.substr(0, question.find_last_not_of(' ') + 1);
+}

@@ -25,3 +25,7 @@ std::string quoted(std::string_view text);
 // The text with each tab and each line end (CR LF, LF or CR) made one space, as a question or a
 // reference that a file writes over several lines is shown on one.
 std::string onOneLine(std::string_view text);
+
+// A question as the answer line asks it: the line shows its own "? " after the question, so a
+// question mark that ends the file's text (and the spaces after it) is left out.
+std::string_view withoutFinalQuestionMark(std::string_view question);

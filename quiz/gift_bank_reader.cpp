@@ -215,6 +215,7 @@ void GiftReader::readBlock(const Block& block) {
     const std::string rest = shownText(after);
     if (!rest.empty()) question += (isSpace(after.front()) ? " " : "") + rest;
   }
+  question = withoutFinalQuestionMark(question);
   if (question.empty()) {
     error(line, "a question without its text");
     return;

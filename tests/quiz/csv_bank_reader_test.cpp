@@ -55,6 +55,8 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        "Q1,a,r\rQ2,b,r\r",
        {"1 Q1 | a | r | exact: a", "2 Q2 | b | r | exact: b"}},
       {"tabs in a question shown as spaces", "Q\tx,a,r\n", {"1 Q x | a | r | exact: a"}},
+      {"a final question mark left to the answer line", "Who? ,a,r\nWhy ?,b,r\nIs it ? or !,c,r\n",
+       {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b", "3 Is it ? or ! | c | r | exact: c"}},
   };
   for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvBank(c.text)), c.read) << c.what;
 }

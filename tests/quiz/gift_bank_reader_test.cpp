@@ -42,9 +42,9 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
         "5 Range | any number from 1 to 5 |  | number: 1..5",
         "7 Any | 3 |  | number: 3..3 6.5..7.5"}},
       {"true and false, asked with (y/n)",
-       "Ruth was a Moabite {T}\n\nOrpah went on {FALSE#she turned back ####Ruth 1:14}\n\nQ {TRUE}"
+       "Was Ruth a Moabite? {T}\n\nOrpah went on {FALSE#she turned back ####Ruth 1:14}\n\nQ {TRUE}"
        "\n\nQ {F}\n",
-       {"1 Ruth was a Moabite (y/n) | y |  | y/n", "3 Orpah went on (y/n) | n | Ruth 1:14 | y/n",
+       {"1 Was Ruth a Moabite (y/n) | y |  | y/n", "3 Orpah went on (y/n) | n | Ruth 1:14 | y/n",
         "5 Q (y/n) | y |  | y/n", "7 Q (y/n) | n |  | y/n"}},
       {"escapes, and \\n as a line break in the text",
        "What is 2\\=2\\: \\{yes\\}\\nor \\~no\\~ \\\\ {=a\\#b ####see \\#1\\nand 2}\n",
