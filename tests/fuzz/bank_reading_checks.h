@@ -41,9 +41,9 @@ FUZZ_UNTRACED inline void checkBankReading(std::string_view text, const BankRead
   }
   const QuestionList& list = reading.list;
   for (const ListedQuestion& q : list.questions) {
-    fuzzCheck(inBlock(list, q.question) && inBlock(list, q.shownAnswer) &&
-                  inBlock(list, q.reference),
-              "a question's texts lie in the list's block");
+    fuzzCheck(
+        inBlock(list, q.question) && inBlock(list, q.shownAnswer) && inBlock(list, q.reference),
+        "a question's texts lie in the list's block");
     const std::size_t count =
         q.judging == Judging::NumberInRange ? list.ranges.size() : list.answers.size();
     fuzzCheck(q.firstAnswer <= count && q.answerCount <= count - q.firstAnswer,

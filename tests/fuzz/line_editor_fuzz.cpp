@@ -36,8 +36,6 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/scripted_terminal.h"
 
-static_assert(sizeof(ScreenCell) == 4 && sizeof(TextAttribute) == 3, "cells without padding");
-
 namespace {
 
 constexpr std::size_t HeaderBytes = 4;
@@ -49,8 +47,8 @@ constexpr int ForegroundColours = 16;
 constexpr int BackgroundColours = 8;
 constexpr char32_t FirstPrintable = 32;
 constexpr char32_t LastPrintable = 126;
-constexpr char32_t FirstLatin1Letter = 0xA0;  // U+0080..U+009F are controls
-constexpr char32_t SoftHyphen = 0xAD;          // shows no cell of its own
+constexpr char32_t FirstLatin1Letter = 0xA0;                      // U+0080..U+009F are controls
+constexpr char32_t SoftHyphen = 0xAD;                             // shows no cell of its own
 constexpr ScreenCell Row25Cell{'=', TextAttribute{14, 5, true}};  // what the status row shows
 constexpr ScreenCell BackdropCell{'.', TextAttribute{1, 2, false}};
 
@@ -219,9 +217,7 @@ class CheckingTerminal : public ScriptedTerminal {
     fuzzCheck(screen.cursorRow >= 1 && screen.cursorRow <= WindowRows, "cursor on rows 1..24");
     fuzzCheck(screen.cursorColumn >= 1 && screen.cursorColumn <= screen.width,
               "cursor within the width");
-    // Cells have no padding: byte-wise equality is field-wise equality, and far cheaper here.
-    fuzzCheck(std::memcmp(&screen.cells[ScreenRows - 1], &row25_, sizeof row25_) == 0,
-              "row 25 is never written");
+    fuzzCheck(screen.cells[ScreenRows - 1] == row25_, "row 25 is never written");
   }
 
  private:
