@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "console/line_conversion.h"
 #include "console/text_console.h"
 #include "console/utf8.h"
@@ -25,6 +27,14 @@ void eraseLastCharacter(TextConsole& console) {
   stepBack(console.screen);
 }
 
+// The buffer is always valid UTF-8: its characters are its bytes that do not
+// continue a sequence. Counted at every key, so kept to a byte test.
+std::size_t characterCount(const std::string& buffer) {
+  return static_cast<std::size_t>(std::count_if(buffer.begin(), buffer.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  }));
+}
+
 // The cursor shows only while the editor waits; a break leaving the editor
 // hides it too.
 struct VisibleCursor {
@@ -47,7 +57,7 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
     case KeyKind::Character:
       // The buffer holds UTF-8; its limit and every edit count characters.
       if (!isCellCharacter(key.character) ||
-          utf8CharacterCount(buffer) >= static_cast<std::size_t>(LineBufferCapacity)) {
+          characterCount(buffer) >= static_cast<std::size_t>(LineBufferCapacity)) {
         return KeyEffect::None;
       }
       appendUtf8(buffer, key.character);

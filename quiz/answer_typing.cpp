@@ -24,6 +24,10 @@ std::optional<std::string> whyNeverTyped(std::string_view answer) {
   }
   std::size_t characters = 0;
   for (std::size_t at = 0; at < answer.size(); ++characters) {
+    if (answer[at] >= 0x20 && answer[at] < 0x7F) {  // printable ASCII, the common case
+      ++at;
+      continue;
+    }
     const Utf8Character read = decodeUtf8(answer.substr(at));
     if (!read.valid) return "it is not valid UTF-8";
     if (!isCellCharacter(read.character)) {

@@ -1,5 +1,6 @@
 #include "quiz/csv_bank_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct Field {
 };
 
 struct Row {
-  std::vector<Field> fields;
+  std::vector<Field> fields;  // the first `count` are this row's
+  std::size_t count = 0;
   int line = 0;
   bool unclosed = false;  // its last field's quote runs to the end of the file
 };
@@ -32,18 +34,19 @@ class RowReader {
  public:
   RowReader(std::string_view text, std::vector<FileNote>& errors) : text_(text), errors_(errors) {}
 
+  // Reads the next row into `row`, whose fields keep their storage from row to row.
   bool next(Row& row) {
     if (at_ >= text_.size()) return false;
-    row.fields.clear();
+    row.count = 0;
     row.line = line_;
     row.unclosed = false;
     unclosed_ = &row.unclosed;
     for (;;) {
-      Field field;
+      if (row.count == row.fields.size()) row.fields.emplace_back();
+      Field& field = row.fields[row.count++];
+      field.text.clear();
       field.line = line_;
-      const bool more = readField(field.text);
-      row.fields.push_back(std::move(field));
-      if (!more) return true;
+      if (!readField(field.text)) return true;
     }
   }
 
@@ -66,14 +69,19 @@ class RowReader {
   // Reads one field into `out`; true when another field of the same row follows.
   bool readField(std::string& out) {
     if (at_ < text_.size() && text_[at_] == Quote) return readQuotedField(out);
-    while (at_ < text_.size()) {
-      if (text_[at_] == Separator) {
-        ++at_;
-        return true;
-      }
-      if (takeLineEnd()) return false;
-      out += text_[at_++];
+    // An unquoted field runs to the next comma or line end, taken in one piece.
+    std::size_t end = at_;
+    while (end < text_.size() && text_[end] != Separator && text_[end] != '\n' &&
+           text_[end] != '\r') {
+      ++end;
     }
+    out.append(text_.substr(at_, end - at_));
+    at_ = end;
+    if (at_ < text_.size() && text_[at_] == Separator) {
+      ++at_;
+      return true;
+    }
+    takeLineEnd();
     return false;
   }
 
@@ -124,8 +132,8 @@ class RowReader {
 bool isBlank(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
 
 bool rowIsEmpty(const Row& row) {
-  for (const Field& field : row.fields) {
-    if (!isBlank(field.text)) return false;
+  for (std::size_t i = 0; i < row.count; ++i) {
+    if (!isBlank(row.fields[i].text)) return false;
   }
   return true;
 }
@@ -138,7 +146,7 @@ std::string trimmed(std::string_view text) {
 
 bool isHeader(const Row& row) {
   constexpr std::string_view Names[] = {"question", "answer", "reference"};
-  if (row.fields.size() < std::size(Names)) return false;
+  if (row.count < std::size(Names)) return false;
   for (std::size_t i = 0; i < std::size(Names); ++i) {
     if (withSmallLetters(trimmed(row.fields[i].text)) != Names[i]) return false;
   }
@@ -148,7 +156,7 @@ bool isHeader(const Row& row) {
 // Keeps the row's answers, noting those that can never be typed; false when none can.
 bool keepAnswers(const Row& row, QuestionList& list, std::vector<FileNote>& errors) {
   bool kept = false;
-  for (std::size_t i = AnswerField; i < row.fields.size(); ++i) {
+  for (std::size_t i = AnswerField; i < row.count; ++i) {
     if (i == ReferenceField) continue;
     const Field& field = row.fields[i];
     if (i >= FirstFurtherAnswer && field.text.empty()) continue;  // a spreadsheet's ragged row
@@ -165,13 +173,14 @@ bool keepAnswers(const Row& row, QuestionList& list, std::vector<FileNote>& erro
 
 void readRow(const Row& row, BankReading& reading) {
   const std::vector<Field>& fields = row.fields;
+  const std::size_t count = row.count;
   if (isBlank(fields[QuestionField].text)) {
     reading.errors.push_back({row.line, "a row without a question"});
     return;
   }
-  if (fields.size() <= AnswerField || fields[AnswerField].text.empty()) {
+  if (count <= AnswerField || fields[AnswerField].text.empty()) {
     std::string what = "a row without an answer";
-    if (fields.size() == 1 && fields[QuestionField].text.find(';') != std::string::npos) {
+    if (count == 1 && fields[QuestionField].text.find(';') != std::string::npos) {
       what += "; the fields of a row are separated by commas, not semicolons";
     }
     reading.errors.push_back({row.line, what});
@@ -191,7 +200,7 @@ void readRow(const Row& row, BankReading& reading) {
   question.question =
       keepText(list, withoutFinalQuestionMark(onOneLine(fields[QuestionField].text)));
   // A reference of nothing but spaces cites nothing.
-  if (fields.size() > ReferenceField && !isBlank(fields[ReferenceField].text)) {
+  if (count > ReferenceField && !isBlank(fields[ReferenceField].text)) {
     question.reference = keepText(list, onOneLine(fields[ReferenceField].text));
   }
   list.questions.push_back(question);
@@ -203,6 +212,8 @@ BankReading readCsvBank(std::string_view text) {
   BankReading reading;
   text = withoutByteOrderMark(text);
   findUnshowableText(text, reading.errors);
+  // The questions' texts take about what the file does.
+  reading.list.texts.reserve(text.size());
   RowReader rows(text, reading.errors);
   Row row;
   bool first = true;

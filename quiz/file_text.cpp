@@ -1,5 +1,6 @@
 #include "quiz/file_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/utf8.h"
@@ -38,6 +39,11 @@ void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {
   bool noted = false;  // this line has its note already
   for (std::size_t at = 0; at < text.size();) {
     const char byte = text[at];
+    // Most of a file is printable ASCII, which needs no decoding.
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++at;
+      continue;
+    }
     if (byte == '\n' || (byte == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) {
       ++line;
       noted = false;
@@ -84,6 +90,10 @@ std::string quoted(std::string_view text) {
 }
 
 std::string onOneLine(std::string_view text) {
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+    return std::string(text);
+  }
   std::string line;
   line.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {

@@ -48,7 +48,7 @@ std::size_t findUnescaped(std::string_view text, std::string_view wanted, std::s
       ++at;
       continue;
     }
-    if (text.substr(at, wanted.size()) == wanted) return at;
+    if (text[at] == wanted.front() && text.substr(at, wanted.size()) == wanted) return at;
   }
   return std::string_view::npos;
 }
@@ -369,6 +369,7 @@ BankReading readGiftBank(std::string_view text) {
   BankReading reading;
   text = withoutByteOrderMark(text);
   findUnshowableText(text, reading.errors);
+  reading.list.texts.reserve(text.size());  // the questions' texts take about what the file does
   GiftReader reader(reading);
   Block block;
   int lineNumber = 0;
