@@ -1,19 +1,8 @@
 #include "quiz/answer_typing.h"
 
-#include <cstdio>
-
 #include "console/text_console.h"
 #include "console/utf8.h"
-
-namespace {
-
-std::string codePoint(char32_t character) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-  return text;
-}
-
-}  // namespace
+#include "quiz/file_text.h"
 
 std::optional<std::string> whyNeverTyped(std::string_view answer) {
   if (answer.starts_with(' ')) return "it begins with a space, which the answer line drops";
@@ -31,7 +20,7 @@ std::optional<std::string> whyNeverTyped(std::string_view answer) {
     const Utf8Character read = decodeUtf8(answer.substr(at));
     if (!read.valid) return "it is not valid UTF-8";
     if (!isCellCharacter(read.character)) {
-      return "it has a character that no key types (" + codePoint(read.character) + ")";
+      return "it has a character that no key types (" + codePointName(read.character) + ")";
     }
     at += read.length;
   }

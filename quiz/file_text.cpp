@@ -21,12 +21,6 @@ std::string hexByte(unsigned char byte) {
   return text;
 }
 
-std::string codePoint(char32_t character) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-  return text;
-}
-
 }  // namespace
 
 std::string_view withoutByteOrderMark(std::string_view text) {
@@ -59,7 +53,7 @@ void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {
                                   "); save the file as UTF-8"});
       noted = true;
     } else if (isControl(read.character)) {
-      errors.push_back({line, "a control character (" + codePoint(read.character) + ")"});
+      errors.push_back({line, "a control character (" + codePointName(read.character) + ")"});
       noted = true;
     }
   }
@@ -80,7 +74,7 @@ std::string quoted(std::string_view text) {
       shown += "\\n";
     } else if (isControl(read.character)) {
       shown += read.character < 0x80 ? hexByte(static_cast<unsigned char>(read.character))
-                                     : codePoint(read.character);
+                                     : codePointName(read.character);
     } else {
       shown += text.substr(at, read.length);
     }
@@ -109,4 +103,10 @@ std::string_view withoutFinalQuestionMark(std::string_view question) {
   if (last == std::string_view::npos || question[last] != '?') return question;
   question = question.substr(0, last);
   return question.substr(0, question.find_last_not_of(' ') + 1);
+}
+
+std::string codePointName(char32_t character) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
+  return text;
 }

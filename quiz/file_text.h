@@ -29,3 +29,6 @@ std::string onOneLine(std::string_view text);
 // A question as the answer line asks it: the line shows its own "? " after the question, so a
 // question mark that ends the file's text (and the spaces after it) is left out.
 std::string_view withoutFinalQuestionMark(std::string_view question);
+
+// "U+0301": how a message names a character.
+std::string codePointName(char32_t character);
