@@ -174,7 +174,9 @@ bool keepAnswers(const Row& row, QuestionList& list, std::vector<FileNote>& erro
 void readRow(const Row& row, BankReading& reading) {
   const std::vector<Field>& fields = row.fields;
   const std::size_t count = row.count;
-  if (isBlank(fields[QuestionField].text)) {
+  const std::string text = onOneLine(fields[QuestionField].text);
+  const std::string_view asked = withoutFinalQuestionMark(text);
+  if (isBlank(asked)) {
     reading.errors.push_back({row.line, "a row without a question"});
     return;
   }
@@ -197,8 +199,7 @@ void readRow(const Row& row, BankReading& reading) {
   }
   question.answerCount = static_cast<std::uint32_t>(list.answers.size() - question.firstAnswer);
   question.shownAnswer = list.answers[question.firstAnswer];
-  question.question =
-      keepText(list, withoutFinalQuestionMark(onOneLine(fields[QuestionField].text)));
+  question.question = keepText(list, asked);
   // A reference of nothing but spaces cites nothing.
   if (count > ReferenceField && !isBlank(fields[ReferenceField].text)) {
     question.reference = keepText(list, onOneLine(fields[ReferenceField].text));

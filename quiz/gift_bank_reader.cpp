@@ -124,7 +124,8 @@ int takeWeight(std::string_view& answer) {
   if (end == std::string_view::npos) return FullMarks;
   const std::optional<double> weight = typedNumber(answer.substr(1, end - 1));
   answer = trim(answer.substr(end + 1));
-  return weight ? static_cast<int>(*weight) : 0;
+  // Only full marks make an answer right: any other weight, however written, is partial.
+  return weight && *weight == FullMarks ? FullMarks : 0;
 }
 
 // An answer without the feedback that follows its first unescaped '#'.

@@ -55,8 +55,10 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        "Q1,a,r\rQ2,b,r\r",
        {"1 Q1 | a | r | exact: a", "2 Q2 | b | r | exact: b"}},
       {"tabs in a question shown as spaces", "Q\tx,a,r\n", {"1 Q x | a | r | exact: a"}},
-      {"a final question mark left to the answer line", "Who? ,a,r\nWhy ?,b,r\nIs it ? or !,c,r\n",
-       {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b", "3 Is it ? or ! | c | r | exact: c"}},
+      {"a final question mark left to the answer line",
+       "Who? ,a,r\nWhy ?,b,r\nIs it ? or !,c,r\n",
+       {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b",
+        "3 Is it ? or ! | c | r | exact: c"}},
   };
   for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvBank(c.text)), c.read) << c.what;
 }
@@ -67,7 +69,9 @@ TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
        "Q1\nQ2,\nQ3,,r,alt\n",
        {"1 error: a row without an answer", "2 error: a row without an answer",
         "3 error: a row without an answer"}},
-      {"no question", ",a,r\n", {"1 error: a row without a question"}},
+      {"no question",
+       ",a,r\n ? ,a,r\n",
+       {"1 error: a row without a question", "2 error: a row without a question"}},
       {"semicolons",
        "Q;a;r\n",
        {"1 error: a row without an answer; the fields of a row are separated by commas, not "

@@ -23,7 +23,7 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
        "Who was Ruth's mother-in-law {=Naomi =Noomi ####Ruth 1:4}\n",
        {"1 Who was Ruth's mother-in-law | Naomi | Ruth 1:4 | any case: Naomi Noomi"}},
       {"an answer without '=', feedback and weights",
-       "Q1 {Moab}\n\nQ2 {=Boaz#right =%100%boaz =%50%Obed =%0%Elimelech}\n",
+       "Q1 {Moab}\n\nQ2 {=Boaz#right =%100%boaz =%50%Obed =%0%Elimelech =%1e300%Ruth}\n",
        {"1 Q1 | Moab |  | any case: Moab", "3 Q2 | Boaz |  | any case: Boaz boaz"}},
       {"comments, categories, titles and format tags",
        "// Ruth, chapter 1\n$CATEGORY: ruth/one\n\n::Q1:: [plain] Where was Naomi from "
