@@ -145,7 +145,7 @@ class GiftReader {
 
   bool keepShortAnswers(std::string_view answers, int line, ListedQuestion& question);
   bool keepNumbers(std::string_view answers, int line, ListedQuestion& question);
-  std::optional<NumberRange> readRange(std::string_view spec, int line, std::string& shown);
+  std::optional<NumberRange> readRange(std::string_view numbers, int line, std::string& shown);
 
   BankReading& reading_;
   QuestionList& list_;
@@ -288,35 +288,35 @@ bool GiftReader::keepShortAnswers(std::string_view answers, int line, ListedQues
   return true;
 }
 
-std::optional<NumberRange> GiftReader::readRange(std::string_view spec, int line,
+std::optional<NumberRange> GiftReader::readRange(std::string_view numbers, int line,
                                                  std::string& shown) {
-  spec = trim(spec);
+  numbers = trim(numbers);
   auto number = [&](std::string_view written) -> std::optional<double> {
     const std::optional<double> value = typedNumber(trim(written));
     if (!value) error(line, "a number that cannot be read: " + quoted(trim(written)));
     return value;
   };
-  if (const std::size_t dots = spec.find(".."); dots != std::string_view::npos) {
-    const auto low = number(spec.substr(0, dots));
-    const auto high = number(spec.substr(dots + 2));
+  if (const std::size_t dots = numbers.find(".."); dots != std::string_view::npos) {
+    const auto low = number(numbers.substr(0, dots));
+    const auto high = number(numbers.substr(dots + 2));
     if (!low || !high) return std::nullopt;
     if (*low > *high) {
       error(line, "a range whose first number is above its second");
       return std::nullopt;
     }
-    shown = "any number from " + std::string(trim(spec.substr(0, dots))) + " to " +
-            std::string(trim(spec.substr(dots + 2)));
+    shown = "any number from " + std::string(trim(numbers.substr(0, dots))) + " to " +
+            std::string(trim(numbers.substr(dots + 2)));
     return NumberRange{*low, *high};
   }
-  const std::size_t colon = spec.find(':');
-  const auto value = number(spec.substr(0, colon));
+  const std::size_t colon = numbers.find(':');
+  const auto value = number(numbers.substr(0, colon));
   if (!value) return std::nullopt;
-  shown = trim(spec.substr(0, colon));
+  shown = trim(numbers.substr(0, colon));
   if (colon == std::string_view::npos) return NumberRange{*value, *value};
-  const auto tolerance = number(spec.substr(colon + 1));
+  const auto tolerance = number(numbers.substr(colon + 1));
   if (!tolerance) return std::nullopt;
   const double margin = *tolerance < 0 ? -*tolerance : *tolerance;
-  if (margin > 0) shown += " (give or take " + std::string(trim(spec.substr(colon + 1))) + ")";
+  if (margin > 0) shown += " (give or take " + std::string(trim(numbers.substr(colon + 1))) + ")";
   return NumberRange{*value - margin, *value + margin};
 }
 
