@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #ifndef TALVERIN_VERSION
@@ -43,12 +44,33 @@ CommandLine refused(std::string_view what, std::string_view word) {
   return result;
 }
 
+// "--bank FILE" or "--bank=FILE": the file named, or nothing when the name is missing. Moves
+// `at` past the words it took.
+std::optional<std::string> fileOption(std::string_view option,
+                                      std::span<const std::string_view> arguments,
+                                      std::size_t& at) {
+  const std::string_view word = arguments[at];
+  if (word.size() > option.size() && word.starts_with(option) && word[option.size()] == '=') {
+    const std::string_view name = word.substr(option.size() + 1);
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+  }
+  if (at + 1 >= arguments.size() || arguments[at + 1].empty()) return std::nullopt;
+  return std::string(arguments[++at]);
+}
+
+bool isFileOption(std::string_view word, std::string_view option) {
+  return word == option ||
+         (word.starts_with(option) && word.size() > option.size() && word[option.size()] == '=');
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine result;
   bool optionsEnded = false;
-  for (const std::string_view word : arguments) {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view word = arguments[at];
     // A lone "-" is an operand by Unix custom (it names standard input).
     const bool isOption = !optionsEnded && word.size() > 1 && word.front() == '-';
     if (!isOption) return refused("unexpected argument", word);
@@ -64,6 +86,17 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       result.silent = true;
     } else if (word == "--forgiving") {
       result.forgiving = true;
+    } else if (isFileOption(word, "--bank") || isFileOption(word, "--check")) {
+      const bool check = isFileOption(word, "--check");
+      const std::string_view option = check ? "--check" : "--bank";
+      const std::optional<std::string> file = fileOption(option, arguments, at);
+      if (!file) return refused("a file name must follow", option);
+      if (check) {
+        result.action = CommandLineAction::CheckBank;
+        result.checkFile = *file;
+      } else {
+        result.bankFile = *file;
+      }
     } else {
       return refused("unknown option", word);
     }
@@ -79,13 +112,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
   return "Usage: talverin [--silent] [--forgiving]\n"
+         "       talverin [--silent] [--forgiving] --bank FILE\n"
+         "       talverin --check FILE\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
-         "  --silent     play with no sound at all, with the same timing\n"
-         "  --forgiving  take an answer typed in another letter case or with spaces\n"
-         "               before or after it as right\n"
-         "  -h, --help   show this help and leave\n"
-         "  --version    show the version and leave\n"
+         "  --silent      play with no sound at all, with the same timing\n"
+         "  --forgiving   take an answer typed in another letter case or with spaces\n"
+         "                before or after it as right\n"
+         "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
+         "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
+         "  -h, --help    show this help and leave\n"
+         "  --version     show the version and leave\n"
+         "\n"
+         "A question file is CSV (FILE.csv) or GIFT (FILE.gift).\n"
          "\n"
          "How to play: man 6 talverin\n";
 }
@@ -102,6 +141,7 @@ int answerWithoutPlaying(const CommandLine& commandLine) {
       std::fputs(commandLine.refusal.c_str(), stderr);
       return UsageErrorStatus;
     case CommandLineAction::Play:
+    case CommandLineAction::CheckBank:
       break;
   }
   return 0;

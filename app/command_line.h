@@ -10,6 +10,7 @@ enum class CommandLineAction {
   Play,         // start the game
   ShowHelp,     // print the usage and leave
   ShowVersion,  // print the name and version and leave
+  CheckBank,    // read the question file `checkFile`, say what it holds, and leave
   Refuse,       // print `refusal` and leave with UsageErrorStatus
 };
 
@@ -17,6 +18,8 @@ struct CommandLine {
   CommandLineAction action = CommandLineAction::Play;
   bool silent = false;     // play with no sound at all (the same timing, no audio device opened)
   bool forgiving = false;  // judge answers regardless of letter case and surrounding spaces
+  std::string bankFile;    // play this question file's questions instead of the built-in ones
+  std::string checkFile;   // for CheckBank
   std::string refusal;     // for Refuse: the one line for standard error, newline included
 };
 
@@ -25,7 +28,8 @@ constexpr int UsageErrorStatus = 2;
 
 // Reads the arguments after the program name, left to right: the first of --help, --version or
 // a word the game does not take decides, so `talverin --help --bogus` still helps. After "--"
-// every word is an operand, and the game takes none.
+// every word is an operand, and the game takes none. --bank and --check take the next word as
+// their file (or what follows "=").
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -27,7 +27,8 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
 
 }  // namespace
 
-int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings) {
+int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
+            const QuestionList* questionFile) {
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
@@ -63,6 +64,7 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings) {
         soundClock.pause(ClosingPause);
       }};
   services.forgiving = settings.forgiving;
+  services.questionFile = questionFile;
   try {
     runQuiz(services);
   } catch (const ProgramError& error) {

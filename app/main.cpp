@@ -3,16 +3,28 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/game_run.h"
+#include "app/question_file_option.h"
 #include "app/stray_output.h"
 #include "console/ncurses_terminal.h"
 
 int main(int argc, char** argv) {
   // Before the terminal check, so that --help and --version work in a pipe.
   const CommandLine commandLine = parseCommandLine(argc, argv);
+  if (commandLine.action == CommandLineAction::CheckBank) {
+    return checkQuestionFile(commandLine.checkFile);
+  }
   if (commandLine.action != CommandLineAction::Play) return answerWithoutPlaying(commandLine);
+  // A question file is read, and refused, before the terminal is touched.
+  std::optional<BankReading> questionFile;
+  if (!commandLine.bankFile.empty()) {
+    questionFile = loadQuestionFile(commandLine.bankFile);
+    if (!questionFile) return 1;
+  }
   if (!runningInTerminal()) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
     return 1;
@@ -22,7 +34,11 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   StrayOutputCapture strayOutput;
   try {
-    return runGame(strayOutput, commandLine);
+    const int status =
+        runGame(strayOutput, commandLine, questionFile ? &questionFile->list : nullptr);
+    // Once the terminal is back, like the sound's note.
+    if (questionFile) reportLeftOut(commandLine.bankFile, *questionFile);
+    return status;
   } catch (const std::exception& failure) {
     // The terminal is back by now; what the libraries said may tell more.
     const std::string captured = strayOutput.release();

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "console/utf8.h"
+
 namespace {
 
 constexpr char EscapeByte = '\x1b';
@@ -120,7 +122,15 @@ DecodedKey decodeKey(std::string_view input, const KeySequences& sequences, bool
   }
   const auto first = static_cast<unsigned char>(input.front());
   if (isPrintable(input.front())) {
-    return {{KeyKind::Character, input.front()}, 1};
+    return {{KeyKind::Character, first}, 1};
+  }
+  // A UTF-8 sequence is one character, however many bytes it takes.
+  if (first >= 0x80) {
+    if (isUtf8Prefix(input)) {
+      return inputPaused ? decoded(KeyKind::Ignored, input.size()) : waitForMore();
+    }
+    const Utf8Character read = decodeUtf8(input);
+    if (read.valid) return {{KeyKind::Character, read.character}, read.length};
   }
   switch (first) {
     case '\r':

@@ -33,6 +33,9 @@ struct DecodedKey {
 //
 // - 32..126: that character; CR and LF: Enter; 8 and 127: Backspace;
 // - Ctrl+U (21): EraseLine; Ctrl+W (23): EraseWord; Ctrl+D (4): EndOfFile;
+// - a valid UTF-8 sequence of a character beyond ASCII: that character, taken
+//   whole (the bytes of one that is cut short are waited for, and taken as
+//   one Ignored key when the input pauses);
 // - ESC [ D and ESC O D: Left arrow; ESC O M (keypad Enter): Enter;
 // - every other CSI or SS3 sequence (other cursor keys, function keys, keys
 //   with modifiers) is taken whole and Ignored, an X10 mouse report (ESC [ M
@@ -43,7 +46,8 @@ struct DecodedKey {
 //   bytes are taken and Ignored;
 // - ESC followed by anything else is Escape on its own: the next byte is a
 //   key of its own;
-// - every other byte (other control characters, 128..255) is Ignored.
+// - every other byte (other control characters, bytes of broken UTF-8) is
+//   Ignored.
 // A decision, once taken with more bytes to come, never changes when they
 // arrive: decoding a stream piecewise gives the keys of decoding it whole.
 DecodedKey decodeKey(std::string_view input, const KeySequences& sequences, bool inputPaused);

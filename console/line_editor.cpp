@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "console/line_conversion.h"
 #include "console/text_console.h"
+#include "console/utf8.h"
 #include "errors/program_error.h"
 
 namespace {
@@ -18,7 +21,7 @@ void stepBack(Screen& screen) {
 }
 
 void eraseLastCharacter(TextConsole& console) {
-  console.lineBuffer.pop_back();
+  removeLastUtf8Character(console.lineBuffer);
   stepBack(console.screen);
   writeCharacter(console.screen, ' ');
   stepBack(console.screen);
@@ -29,6 +32,14 @@ void eraseLastWord(TextConsole& console) {
   const std::string& buffer = console.lineBuffer;
   while (!buffer.empty() && buffer.back() == ' ') eraseLastCharacter(console);
   while (!buffer.empty() && buffer.back() != ' ') eraseLastCharacter(console);
+}
+
+// The buffer is always valid UTF-8: its characters are its bytes that do not
+// continue a sequence. Counted at every key, so kept to a byte test.
+std::size_t characterCount(const std::string& buffer) {
+  return static_cast<std::size_t>(std::count_if(buffer.begin(), buffer.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  }));
 }
 
 // The cursor shows only while the editor waits; a break leaving the editor
@@ -51,11 +62,12 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
   std::string& buffer = console.lineBuffer;
   switch (key.kind) {
     case KeyKind::Character:
-      if (!isPrintable(key.character) ||
-          buffer.size() >= static_cast<std::size_t>(LineBufferCapacity)) {
+      // The buffer holds UTF-8; its limit and every edit count characters.
+      if (!isCellCharacter(key.character) ||
+          characterCount(buffer) >= static_cast<std::size_t>(LineBufferCapacity)) {
         return KeyEffect::None;
       }
-      buffer += key.character;
+      appendUtf8(buffer, key.character);
       writeCharacter(console.screen, key.character);
       return KeyEffect::Edited;
     case KeyKind::Backspace:
@@ -93,7 +105,7 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
 
 void readLine(TextConsole& console) {
   // The marker is part of the prompt: no break test and no line-fit.
-  for (const char c : InputMarker) writeCharacter(console.screen, c);
+  for (const char c : InputMarker) writeCharacter(console.screen, static_cast<unsigned char>(c));
   console.lineBuffer.clear();
   {
     VisibleCursor cursor(console.screen);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/locale_encoding.h"
 #include "console/posix_hand_over.h"
 #include "console/small_window_notice.h"
 
@@ -129,6 +130,8 @@ TerminalControls loadControls() {
   bool described = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
   if (!described) described = setupterm(FallbackTerminalName, STDOUT_FILENO, &status) == 0;
   TerminalControls controls;
+  controls.unicode =
+      localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   controls.moveCursor = withTwo("cup");
   if (!described || !controls.moveCursor) {
     // No usable description: plain ANSI, which nearly every terminal reads.
@@ -302,7 +305,8 @@ Screen NcursesTerminal::shownModel() const {
   if (closingLine_.empty()) return shown;
   auto& row = shown.cells[ScreenRows - 1];
   for (std::size_t column = 0; column < row.size(); ++column) {
-    row[column].character = column < closingLine_.size() ? closingLine_[column] : ' ';
+    row[column].character =
+        column < closingLine_.size() ? static_cast<unsigned char>(closingLine_[column]) : ' ';
   }
   shown.cursorVisible = false;
   return shown;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "console/utf8.h"
+
 namespace {
 
 std::size_t rowIndex(int row) { return static_cast<std::size_t>(row - 1); }
@@ -22,7 +24,11 @@ const ScreenCell& cellAt(const Screen& screen, int row, int column) {
   return screen.cells[rowIndex(row)][columnIndex(column)];
 }
 
-void writeCharacter(Screen& screen, char character) {
+bool isCellCharacter(char32_t character) { return isSingleCellCharacter(character); }
+
+char32_t cellCharacter(char32_t character) { return isCellCharacter(character) ? character : U'?'; }
+
+void writeCharacter(Screen& screen, char32_t character) {
   cellUnderCursor(screen) = ScreenCell{character, screen.current};
   ++screen.cursorColumn;
   // The cursor never rests past the last column: text ending there leaves it

@@ -12,7 +12,7 @@ struct TextAttribute {
 };
 
 struct ScreenCell {
-  char character = ' ';  // codes 32..126
+  char32_t character = ' ';  // codes 32..126, and the letters beyond ASCII of a question file
   TextAttribute attribute;
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
@@ -21,11 +21,13 @@ constexpr int ScreenRows = 25;  // row 25 lies outside the text window
 constexpr int ScreenColumns = 80;
 constexpr int WindowRows = 24;  // rows 1..24 are printed on and scroll
 
-// The character codes a cell holds: 32 to 126.
+// The character codes 32 to 126.
 constexpr bool isPrintable(char character) { return character >= 32 && character <= 126; }
-// What a cell holds for a character: the character itself, or '?' for a
-// code it cannot hold.
-constexpr char cellCharacter(char character) { return isPrintable(character) ? character : '?'; }
+// The characters a cell holds: 32 to 126, and those beyond ASCII that take one cell.
+bool isCellCharacter(char32_t character);
+// What a cell holds for a character: the character itself, or '?' for one
+// it cannot hold.
+char32_t cellCharacter(char32_t character);
 
 // The screen model. Rows and columns are 1-based in the interface; cells are
 // stored 0-based, cells[row - 1][column - 1].
@@ -44,7 +46,7 @@ const ScreenCell& cellAt(const Screen& screen, int row, int column);
 
 // Stores one character with the current attribute under the cursor and moves
 // the cursor right, making a new line past the last column.
-void writeCharacter(Screen& screen, char character);
+void writeCharacter(Screen& screen, char32_t character);
 // Cursor to column 1 of the next row; on row 24 the window scrolls instead.
 void newLine(Screen& screen);
 // Rows 2..24 move up, row 24 becomes spaces in the current attribute.

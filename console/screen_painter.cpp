@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <utility>
 
+#include "console/utf8.h"
+
 namespace {
 
 // Marks a shown cell whose content is not known; the model never holds it.
-constexpr char UnknownCharacter = '\0';
+constexpr char32_t UnknownCharacter = U'\0';
 // A run of blanks at least this long is erased rather than written: the
 // erase and the cursor move after it cost less than the spaces.
 constexpr int EraseRunCells = 8;
@@ -25,6 +27,13 @@ constexpr std::array<int, 16> PaletteColour{16,  19, 34, 37, 124, 127, 130, 248,
                                             240, 63, 83, 87, 203, 207, 227, 231};
 
 std::size_t index(int value) { return static_cast<std::size_t>(value); }
+
+// A cell's character as the terminal takes it: UTF-8, or '?' beyond ASCII
+// where the terminal does not take UTF-8.
+void appendCharacter(char32_t character, bool unicode, std::string& out) {
+  const char32_t shown = cellCharacter(character);
+  appendUtf8(out, unicode || shown < 0x80 ? shown : U'?');
+}
 
 const ScreenCell& modelCell(const Screen& screen, int row, int column) {
   return screen.cells[index(row)][index(column)];
@@ -106,7 +115,7 @@ void ScreenPainter::moveTo(int row, int column, std::string& out) {
     for (int c = cursorColumn_; c < column && same; ++c) {
       const ScreenCell& cell = shown_[index(row)][index(c)];
       same = cell.character != UnknownCharacter && penFor(cell.attribute, controls_.depth) == pen_;
-      gap += cell.character;
+      appendCharacter(cell.character, controls_.unicode, gap);
     }
     if (same) {
       out += gap;
@@ -312,7 +321,7 @@ void ScreenPainter::putCell(const Screen& screen, int row, int column, std::stri
   const ScreenCell& cell = modelCell(screen, row, column);
   moveTo(row, column, out);
   setPen(penFor(cell.attribute, controls_.depth), out);
-  out += cellCharacter(cell.character);
+  appendCharacter(cell.character, controls_.unicode, out);
   shown_[index(row)][index(column)] = cell;
   // After the last column the cursor has wrapped, or waits to.
   if (lastColumn) {
@@ -334,7 +343,7 @@ void ScreenPainter::putCornerCell(const Screen& screen, int row, int column, std
     moveTo(row, column, out);
     setPen(pen, out);
     out += controls_.autoMarginsOff;
-    out += cellCharacter(cell.character);
+    appendCharacter(cell.character, controls_.unicode, out);
     out += controls_.autoMarginsOn;
     cursorKnown_ = false;
     return;
@@ -344,17 +353,17 @@ void ScreenPainter::putCornerCell(const Screen& screen, int row, int column, std
   if (column == 0 || !canInsert) return;
   moveTo(row, column - 1, out);
   setPen(pen, out);
-  out += cellCharacter(cell.character);
+  appendCharacter(cell.character, controls_.unicode, out);
   ++cursorColumn_;
   moveTo(row, column - 1, out);
   const ScreenCell& before = modelCell(screen, row, column - 1);
   setPen(penFor(before.attribute, controls_.depth), out);
   if (!controls_.insertCharacter.empty()) {
     out += controls_.insertCharacter;
-    out += cellCharacter(before.character);
+    appendCharacter(before.character, controls_.unicode, out);
   } else {
     out += controls_.enterInsertMode;
-    out += cellCharacter(before.character);
+    appendCharacter(before.character, controls_.unicode, out);
     out += controls_.exitInsertMode;
   }
   shown_[index(row)][index(column - 1)] = before;

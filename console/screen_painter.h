@@ -60,6 +60,7 @@ struct TerminalControls {
   bool wrapPending = true;          // xenl: ... only at the next character, so the last cell
                                     // of the last row does not scroll the screen
   bool erasesInBackground = false;  // bce: erased cells take the current background
+  bool unicode = false;             // the terminal takes UTF-8; else '?' shows beyond ASCII
 };
 
 // Keeps a model of what the terminal shows (cells, its current attributes,

@@ -5,7 +5,7 @@
 #include "console/screen.h"
 
 enum class KeyKind {
-  Character,  // a printable character, codes 32..126
+  Character,  // a printable character: codes 32..126, or a UTF-8 character beyond ASCII
   Enter,
   Backspace,
   LeftArrow,
@@ -20,7 +20,7 @@ enum class KeyKind {
 
 struct Key {
   KeyKind kind = KeyKind::Ignored;
-  char character = 0;  // for KeyKind::Character
+  char32_t character = 0;  // for KeyKind::Character
 };
 
 // What the console needs of the platform: a display that shows the screen

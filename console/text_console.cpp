@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "console/number_format.h"
+#include "console/utf8.h"
 #include "errors/program_error.h"
 
 namespace {
@@ -22,14 +23,17 @@ void homeCursor(Screen& screen) {
 }
 
 // Line-fit: a text longer than what is left of the row starts on a new row,
-// even from column 1.
+// even from column 1. Texts are UTF-8: a character beyond ASCII takes one
+// cell, and so does each byte of a broken sequence, shown as '?'.
 void writeFitted(TextConsole& console, std::string_view text) {
   if (text.empty()) return;
   Screen& screen = console.screen;
   const auto columnsLeft = static_cast<std::size_t>(screen.width + 1 - screen.cursorColumn);
-  if (text.size() > columnsLeft) newLine(screen);
-  for (const char c : text) {
-    writeCharacter(screen, cellCharacter(c));
+  if (utf8CharacterCount(text) > columnsLeft) newLine(screen);
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character read = decodeUtf8(text.substr(at));
+    writeCharacter(screen, read.valid ? cellCharacter(read.character) : U'?');
+    at += read.length;
   }
   presentScreen(console);
 }

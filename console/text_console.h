@@ -15,7 +15,7 @@ constexpr int LineBufferCapacity = 255;
 struct TextConsole {
   explicit TextConsole(Terminal& platform) : terminal(&platform) {}
   Screen screen;
-  std::string lineBuffer;  // the line being read, at most 255 characters
+  std::string lineBuffer;  // the line being read, at most 255 characters, in UTF-8
   Terminal* terminal;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "quiz/random_source.h"
 
@@ -25,16 +26,20 @@ const QuestionBank& questionBank();
 const QuestionRecord& fetchQuestion(int recordNumber);
 
 // Which records the run has asked already: mark[R] is 1 once record R has
-// been drawn. Index 0 is unused.
+// been drawn. Index 0 is unused. One mark per record of the bank the run
+// asks from: the built-in one unless a question file replaces it.
 struct AskedMarks {
-  std::array<std::uint8_t, QuestionBankSize + 1> mark{};
+  std::vector<std::uint8_t> mark = std::vector<std::uint8_t>(QuestionBankSize + 1);
 };
 
 int unaskedCount(const AskedMarks& marks);
 void clearMarks(AskedMarks& marks);
+// All marks 0, one for each of `records` records.
+void clearMarks(AskedMarks& marks, int records);
 
-// The record number for a random fraction u in [0, 1): 1 + floor(250 u).
-int recordNumberFor(double u);
+// The record number for a random fraction u in [0, 1) in a bank of
+// `records`: 1 + floor(records u).
+int recordNumberFor(double u, int records = QuestionBankSize);
 
 // Draws a record not yet asked in this run and marks it. At least one record
 // must still be unasked.

@@ -2,13 +2,24 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "errors/program_error.h"
 #include "quiz/answer_judging.h"
+#include "quiz/question_source.h"
+#include "quiz/question_wrap.h"
 #include "quiz/sound_cues.h"
 #include "quiz/title_screen.h"
 
 namespace {
+
+// A question file's answer typed with spaces before or after it, for --forgiving: how letter
+// case counts is the file's format's to say.
+std::string_view forgivingForm(std::string_view typed) {
+  const auto first = typed.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+}
 
 // Colours of the screen at each stage: (foreground, background).
 constexpr int StartForeground = 15, StartBackground = 3;      // bright white on cyan
@@ -18,7 +29,7 @@ constexpr int SummaryForeground = 15, SummaryBackground = 2;  // bright white on
 
 void startUp(QuizServices& s) {
   seedRandom(s.random, s.secondsSinceMidnight);
-  clearMarks(s.marks);
+  clearMarks(s.marks, questionCount(s.questionFile));
   TextConsole& c = s.console;
   hideKeyLine(c);
   setTextMode(c);
@@ -50,6 +61,22 @@ float askForCount(QuizServices& s) {
   }
 }
 
+// A file's question may be longer than a row: it breaks between words
+// rather than inside them. The built-in ones are printed as they are.
+void printQuestion(TextConsole& c, const AskedQuestion& asked) {
+  if (!asked.wrapsAtSpaces) {
+    printText(c, asked.question);
+    return;
+  }
+  const std::vector<std::string_view> rows = wrappedRows(asked.question, c.screen.width);
+  for (std::size_t row = 0; row + 1 < rows.size(); ++row) {
+    printText(c, rows[row]);
+    // A row that filled the screen's width has moved the cursor on already.
+    if (c.screen.cursorColumn != 1 || rows[row].empty()) endLine(c);
+  }
+  printText(c, rows.back());
+}
+
 void askQuestion(QuizServices& s, GameCounters& game) {
   TextConsole& c = s.console;
   game.asked += 1;
@@ -58,17 +85,28 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   printNumber(c, game.asked);
   endLine(c);
   endLine(c);
-  const QuestionRecord& record = fetchQuestion(drawQuestion(s.random, s.marks));
-  printText(c, record.question);
+  const int recordNumber = drawQuestion(s.random, s.marks);
+  const AskedQuestion record = fetchAsked(s.questionFile, recordNumber);
+  printQuestion(c, record);
   const std::string typed = readText(c);
-  const bool right = isRightAnswer(typed, record.answer, s.forgiving);
+  // A question without a reference gets its verdict without the phrase
+  // that would cite it.
+  const bool cited = !record.reference.empty();
+  const bool right =
+      s.questionFile == nullptr
+          ? isRightAnswer(typed, record.answer, s.forgiving)
+          : judgeAnswer(s.questionFile, recordNumber, s.forgiving ? forgivingForm(typed) : typed);
   GameScore& score = s.scores.back();
   score.answered += 1;
   score.correct += right ? 1 : 0;
   if (right) {
     setColours(c, CorrectForeground, CorrectBackground);
-    printText(c, "CORRECT ANSWER! Excellent. It's in ");
-    printText(c, record.reference);
+    if (cited) {
+      printText(c, "CORRECT ANSWER! Excellent. It's in ");
+      printText(c, record.reference);
+    } else {
+      printText(c, "CORRECT ANSWER! Excellent.");
+    }
     endLine(c);
     rewardCue(s, game.asked == game.requested);
     game.correct += 1;
@@ -79,8 +117,12 @@ void askQuestion(QuizServices& s, GameCounters& game) {
     endLine(c);
     printText(c, "The correct answer is ");
     printText(c, record.answer);
-    printText(c, ". Look up ");
-    printText(c, record.reference);
+    if (cited) {
+      printText(c, ". Look up ");
+      printText(c, record.reference);
+    } else {
+      printText(c, ".");
+    }
     endLine(c);
   }
 }

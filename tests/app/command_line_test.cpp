@@ -82,6 +82,49 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         "talverin: unknown option '--a\\x0ab\\x1b[2J'; try 'talverin --help'\n"}));
 
+TEST(CommandLine, BankAndCheckTakeTheFileAfterThem) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    CommandLineAction action;
+    std::string bank;
+    std::string check;
+    std::string refusal;
+  } cases[] = {
+      {{"--bank", "ruth.csv"}, Play, "ruth.csv", "", ""},
+      {{"--bank=ruth.gift", "--silent"}, Play, "ruth.gift", "", ""},
+      {{"--bank", "--silent"}, Play, "--silent", "", ""},  // the next word, whatever it is
+      {{"--check", "ruth.csv"}, CheckBank, "", "ruth.csv", ""},
+      {{"--check=ruth.csv", "--bank", "x.gift"}, CheckBank, "x.gift", "ruth.csv", ""},
+      {{"--check", "a.csv", "--help"}, ShowHelp, "", "a.csv", ""},
+      {{"--bank"},
+       Refuse,
+       "",
+       "",
+       "talverin: a file name must follow '--bank'; try 'talverin --help'\n"},
+      {{"--check="},
+       Refuse,
+       "",
+       "",
+       "talverin: a file name must follow '--check'; try 'talverin --help'\n"},
+      {{"--bank", ""},
+       Refuse,
+       "",
+       "",
+       "talverin: a file name must follow '--bank'; try 'talverin --help'\n"},
+      {{"--banks"}, Refuse, "", "", "talverin: unknown option '--banks'; try 'talverin --help'\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine result = parseCommandLine(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.action, c.action) << shown;
+    if (result.action != Refuse) {
+      EXPECT_EQ(result.bankFile, c.bank) << shown;
+      EXPECT_EQ(result.checkFile, c.check) << shown;
+    }
+    EXPECT_EQ(result.refusal, c.refusal) << shown;
+  }
+}
+
 TEST(CommandLine, ArgvSkipsTheProgramName) {
   const char* argv[] = {"--bogus", "--silent", nullptr};
   const CommandLine result = parseCommandLine(2, argv);

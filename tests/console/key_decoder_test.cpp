@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/utf8.h"
+
 namespace {
 
 // What xterm's description gives in keypad transmit mode.
@@ -17,8 +19,11 @@ const KeySequences Xterm{"\x1bOM", "\x7f", "\x1bOD"};
 // and ^D the shell's erase-line, erase-word and end-of-file keys.
 std::string spell(const Key& key) {
   switch (key.kind) {
-    case KeyKind::Character:
-      return std::string(1, key.character);
+    case KeyKind::Character: {
+      std::string text;
+      appendUtf8(text, key.character);
+      return text;
+    }
     case KeyKind::Enter:
       return "E";
     case KeyKind::Backspace:
@@ -130,8 +135,19 @@ TEST(KeyDecoder, DecodesTheKeysTheLineEditorUses) {
       {"\x1b[27;5;13~", "i."},                     // Ctrl+Enter, other keys mode
       // Other bytes are ignored one by one.
       {"\t\x01\x03\x1a\x1c", "i.i.i.i.i."},
-      {"\xc3\xa9", "i.i."},  // UTF-8 é
       {"\x80\xff", "i.i."},
+      // UTF-8: one character per sequence, however long; broken ones are
+      // ignored byte by byte.
+      {"\xc3\xa9s\xc3\xa4\xc3\xbc", "\xc3\xa9.s.\xc3\xa4.\xc3\xbc."},  // é, s, ä, ü
+      {"\xd7\x90\xd0\x96\xe2\x82\xac\xf0\x9d\x90\x80",
+       "\xd7\x90.\xd0\x96.\xe2\x82\xac.\xf0\x9d\x90\x80."},  // alef, zhe, euro, a 4-byte one
+      {"\xc3", "i."},                                        // cut short when the input paused
+      {"\xc3"
+       "a",
+       "i.a."},                                // broken off by a byte that cannot continue it
+      {"\xc0\xaf\xe0\x80\xaf", "i.i.i.i.i."},  // overlong forms
+      {"\xed\xa0\x80", "i.i.i."},              // a surrogate
+      {"\xf4\x90\x80\x80", "i.i.i.i."},        // beyond U+10FFFF
       // A sequence broken off by a byte that cannot be in it; that byte is
       // a key of its own.
       {"\x1b[1\r", "i.E."},
@@ -153,8 +169,9 @@ TEST(KeyDecoder, UsesTheSequencesTheTerminalDescriptionGives) {
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheInputPauses) {
-  for (std::string_view start : {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "\x1b[[", "\x1b[15",
-                                 "\x1b]11;rgb", "\x1bPab\x1b", "\x1b[M", "\x1b[M !"}) {
+  for (std::string_view start :
+       {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "\x1b[[", "\x1b[15", "\x1b]11;rgb", "\x1bPab\x1b",
+        "\x1b[M", "\x1b[M !", "\xc3", "\xe2\x82", "\xf0\x9d\x90"}) {
     EXPECT_EQ(decodeKey(start, Xterm, false).length, 0u) << testing::PrintToString(start);
     EXPECT_EQ(decodeKey(start, Xterm, true).length, start.size()) << testing::PrintToString(start);
   }
@@ -177,7 +194,8 @@ TEST(KeyDecoder, ARunawaySequenceIsCutOff) {
 // Bytes arrive in pieces of any size: the keys must be those of the whole
 // stream at once. Random streams of the bytes that matter.
 TEST(KeyDecoder, PiecesGiveTheKeysOfTheWhole) {
-  const std::string_view alphabet = "\x1b\x1b\x1b[O[D;M15~a\r\x7f\b\t\x80\xc3]P\\\x07";
+  const std::string_view alphabet =
+      "\x1b\x1b\x1b[O[D;M15~a\r\x7f\b\t\x80\xc3\xa9\xe2\x82\xac\xf0\x9d]P\\\x07";
   std::mt19937 random(20240101);
   for (int trial = 0; trial < 3000; ++trial) {
     std::string input;

@@ -37,7 +37,7 @@ void pushScript(ScriptedTerminal& terminal, std::string_view script) {
         terminal.pushKey({KeyKind::EndOfFile});
         break;
       default:
-        terminal.pushKey({KeyKind::Character, c});
+        terminal.pushKey({KeyKind::Character, static_cast<unsigned char>(c)});
     }
   }
   terminal.pushEnter();
@@ -93,6 +93,41 @@ TEST_F(ConsoleTest, LineBufferHolds255CharactersAndIgnoresMore) {
   EXPECT_EQ(row(3), std::string(80, 'a'));
   EXPECT_EQ(row(4), std::string(17, 'a'));
   expectCursorAt(5, 1);
+}
+
+// A question file's answers may be written in any language: each letter is
+// one key, one cell and one character of the buffer, however many bytes its
+// UTF-8 takes. Characters that do not take exactly one cell are not typed.
+TEST_F(ConsoleTest, LettersBeyondAsciiAreTypedShownAndErasedOneByOne) {
+  terminal.pushText("\u00c9sa\u00fc\u05d0");
+  terminal.pushBackspace();
+  terminal.pushText("e\u0301\u6f22\U0001F600");  // a combining accent, a wide letter, an emoji
+  terminal.pushEnter();
+  readLine(console);
+  EXPECT_EQ(console.lineBuffer, "\u00c9sa\u00fce");
+  EXPECT_EQ(row(1), "? \u00c9sa\u00fce");
+  EXPECT_EQ(terminal.waits().back().cursorColumn, 8);  // one cell per letter
+
+  terminal.pushText(std::string(80, 'a'));
+  terminal.pushEscape();
+  for (int i = 0; i < 256; ++i) terminal.pushText("\u0416");
+  terminal.pushEnter();
+  readLine(console);
+  std::string full;
+  for (int i = 0; i < 255; ++i) full += "\u0416";
+  EXPECT_EQ(console.lineBuffer, full);  // 255 characters, 510 bytes
+  std::string fullRow;
+  for (int i = 0; i < 80; ++i) fullRow += "\u0416";
+  EXPECT_EQ(row(4), fullRow);
+}
+
+TEST_F(ConsoleTest, PrintedTextFitsItsRowByCharacters) {
+  printUpToColumn(77);
+  printText(console, "\u00c9\u00c9\u00c9\u00c9");  // 4 characters in 8 bytes: they fit
+  EXPECT_EQ(row(1), std::string(76, 'a') + "\u00c9\u00c9\u00c9\u00c9");
+  expectCursorAt(2, 1);
+  printText(console, "\xff");  // a broken sequence shows as '?'
+  EXPECT_EQ(row(2), "?");
 }
 
 TEST_F(ConsoleTest, TypingWrapsAndBackspaceErasesAcrossTheRowBoundary) {

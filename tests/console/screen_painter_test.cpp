@@ -123,6 +123,21 @@ TEST_F(PainterTest, GapsAreWrittenOverWhenCheaperThanAMove) {
   EXPECT_EQ(frame(), "<cr>AbC<1,10>J");
 }
 
+// Letters beyond ASCII go out as UTF-8, where the locale says the terminal
+// takes it, and as '?' where it does not; the gap written over is the same.
+TEST_F(PainterTest, LettersBeyondAsciiAreSentAsTheTerminalTakesThem) {
+  for (const bool unicode : {true, false}) {
+    TerminalControls controls = wordControls();
+    controls.unicode = unicode;
+    start(controls);
+    printText(console, "s\u00c9a\u00fc");
+    EXPECT_EQ(frame(), unicode ? "s\u00c9a\u00fc" : "s?a?");
+    console.screen.cells[0][0].character = 'S';
+    console.screen.cells[0][2].character = 'A';
+    EXPECT_EQ(frame(), unicode ? "<cr>S\u00c9A" : "<cr>S?A") << unicode;
+  }
+}
+
 TEST_F(PainterTest, LongBlankRunsAreErased) {
   start();
   printText(console, "words");

@@ -10,6 +10,7 @@
 
 #include "console/screen_painter.h"
 #include "console/text_console.h"
+#include "console/utf8.h"
 #include "errors/program_error.h"
 #include "tests/e2e/vt_screen.h"
 
@@ -59,6 +60,7 @@ TerminalControls xtermControls(ColourDepth depth) {
   controls.autoMargins = true;
   controls.wrapPending = true;
   controls.erasesInBackground = true;
+  controls.unicode = true;
   return controls;
 }
 
@@ -178,10 +180,12 @@ int shownForeground(const Cell& cell, ColourDepth depth) {
         continue;
       }
       const ScreenCell& want = cellAt(model, row, column);
-      if (cell.text != std::string(1, want.character)) {
-        return ::testing::AssertionFailure() << "character at " << where << ": '" << cell.text
-                                             << "', not '" << want.character << "'\n"
-                                             << vt.dump();
+      std::string wanted;
+      appendUtf8(wanted, want.character);
+      if (cell.text != wanted) {
+        return ::testing::AssertionFailure()
+               << "character at " << where << ": '" << cell.text << "', not '" << wanted << "'\n"
+               << vt.dump();
       }
       if (depth == ColourDepth::None) continue;
       const int background = nearestPcColour(cell.background);
@@ -265,7 +269,11 @@ TEST_P(PainterOnEmulator, TheTerminalShowsExactlyTheModel) {
           } else if (what == 2 && pick(0, 4) == 0) {
             terminal.pushKey({KeyKind::Escape, 0});
           } else {
-            terminal.pushKey({KeyKind::Character, static_cast<char>(pick(32, 126))});
+            // Now and then a letter beyond ASCII, which the terminal gets as UTF-8.
+            constexpr char32_t Letters[] = {U'\u00e9', U'\u00dc', U'\u05d0', U'\u0416'};
+            terminal.pushKey({KeyKind::Character, pick(0, 5) == 0
+                                                      ? Letters[pick(0, 3)]
+                                                      : static_cast<char32_t>(pick(32, 126))});
           }
         }
         terminal.pushKey({KeyKind::Enter, 0});
@@ -296,7 +304,7 @@ TEST_P(PainterOnEmulator, TheBottomRightCellDoesNotScroll) {
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       console.screen.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]
-          .character = static_cast<char>('A' + (row + column) % 26);
+          .character = static_cast<char32_t>('A' + (row + column) % 26);
     }
   }
   presentScreen(console);

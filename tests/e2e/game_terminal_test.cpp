@@ -58,7 +58,8 @@ void refuseCount(VtSession& game, const std::function<void()>& typeLine, std::st
 TEST(GameTerminal, KeysAreReadAsTerminalsSendThem) {
   VtSession game(gameOptions());
   ASSERT_TRUE(waitForCountPrompt(game));
-  // Other keys, escape sequences and non-ASCII input do nothing.
+  // Other keys and escape sequences do nothing; a letter beyond ASCII is
+  // typed like any other (and ends the number).
   refuseCount(
       game,
       [&] {
@@ -74,7 +75,8 @@ TEST(GameTerminal, KeysAreReadAsTerminalsSendThem) {
           game.press(key);
         game.press(Key::Enter);
       },
-      "99999");
+      "9999\xc3\xa9"
+      "9");
   // Left arrow, Backspace (DEL) and Ctrl+H erase.
   refuseCount(
       game,

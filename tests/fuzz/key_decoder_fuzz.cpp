@@ -22,6 +22,7 @@
 
 #include "console/key_decoder.h"
 #include "console/terminal.h"
+#include "console/utf8.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -66,13 +67,19 @@ FUZZ_UNTRACED DecodedKey decodeChecked(std::string_view bytes, const KeySequence
             "only keyboard keys come out of the decoder");
   const auto first = static_cast<unsigned char>(bytes.front());
   if (first >= FirstPrintable && first <= LastPrintable) {
-    fuzzCheck(
-        kind == KeyKind::Character && decoded.key.character == bytes.front() && decoded.length == 1,
-        "a printable byte is that character");
+    fuzzCheck(kind == KeyKind::Character && decoded.key.character == first && decoded.length == 1,
+              "a printable byte is that character");
   }
-  if (kind == KeyKind::Character) {
-    fuzzCheck(decoded.length == 1 && decoded.key.character == bytes.front(),
-              "a character key is its own byte");
+  if (kind == KeyKind::Character && first < 0x80) {
+    fuzzCheck(decoded.length == 1 && decoded.key.character == first,
+              "a character key below 128 is its own byte");
+  }
+  if (kind == KeyKind::Character && first >= 0x80) {
+    // Beyond ASCII: exactly the bytes of one valid UTF-8 sequence.
+    const Utf8Character read = decodeUtf8(bytes);
+    fuzzCheck(
+        read.valid && read.length == decoded.length && read.character == decoded.key.character,
+        "a character key beyond ASCII is one whole UTF-8 sequence");
   }
   // Nothing that begins with ESC leaves typed text behind: Alt and a key,
   // mouse reports and terminal replies are taken whole.

@@ -8,7 +8,8 @@
 //   21 Ctrl+U (erase the line), 23 Ctrl+W (erase the last word), 7 Ctrl+D (on an empty line,
 //   a break),
 //   5 n c: character c typed (n % 64 + 1) * 64 times, a flood that overruns the line buffer,
-//   any other byte: a character key with that code (the editor must ignore those outside 32..126).
+//   any other byte: a character key with that code point (the editor must ignore those outside
+//   32..126 and U+00A0..U+00FF but the soft hyphen U+00AD; the others it types as UTF-8).
 // Line inputs are called one after another until the script runs out.
 //
 // Checked at every look for a key: the cursor is shown and lies in the text window, row 25 is as
@@ -32,11 +33,10 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
+#include "console/utf8.h"
 #include "errors/program_error.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/scripted_terminal.h"
-
-static_assert(sizeof(ScreenCell) == 4 && sizeof(TextAttribute) == 3, "cells without padding");
 
 namespace {
 
@@ -47,8 +47,10 @@ constexpr std::size_t FloodUnits = 64;
 constexpr int NarrowWidth = 40;
 constexpr int ForegroundColours = 16;
 constexpr int BackgroundColours = 8;
-constexpr char FirstPrintable = 32;
-constexpr char LastPrintable = 126;
+constexpr char32_t FirstPrintable = 32;
+constexpr char32_t LastPrintable = 126;
+constexpr char32_t FirstLatin1Letter = 0xA0;                      // U+0080..U+009F are controls
+constexpr char32_t SoftHyphen = 0xAD;                             // shows no cell of its own
 constexpr ScreenCell Row25Cell{'=', TextAttribute{14, 5, true}};  // what the status row shows
 constexpr ScreenCell BackdropCell{'.', TextAttribute{1, 2, false}};
 
@@ -113,7 +115,7 @@ std::vector<ScriptKey> decodeKeys(const std::uint8_t* data, std::size_t size) {
       case FloodCommand: {
         if (i + 2 >= size) break;
         const std::size_t count = (data[i + 1] % FloodUnits + 1) * FloodUnitKeys;
-        const auto character = static_cast<char>(data[i + 2]);
+        const char32_t character = data[i + 2];
         for (std::size_t k = 0; k < count && keys.size() < MostKeys; ++k) {
           keys.push_back({{KeyKind::Character, character}});
         }
@@ -121,17 +123,34 @@ std::vector<ScriptKey> decodeKeys(const std::uint8_t* data, std::size_t size) {
         break;
       }
       default:
-        keys.push_back({{KeyKind::Character, byte}});
+        keys.push_back({{KeyKind::Character, static_cast<unsigned char>(byte)}});
     }
   }
   return keys;
 }
 
-// What the line buffer must hold after each key.
-FUZZ_UNTRACED void applyToModel(std::string& line, const Key& key) {
+// Whether a cell takes the character, for the code points the keys above have.
+FUZZ_UNTRACED bool takesOneCell(char32_t c) {
+  return (c >= FirstPrintable && c <= LastPrintable) || (c >= FirstLatin1Letter && c != SoftHyphen);
+}
+
+// The buffer's characters.
+FUZZ_UNTRACED std::u32string characters(std::string_view utf8) {
+  std::u32string decoded;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Utf8Character read = decodeUtf8(utf8.substr(at));
+    fuzzCheck(read.valid, "the line buffer is UTF-8");
+    decoded += read.character;
+    at += read.length;
+  }
+  return decoded;
+}
+
+// What the line buffer must hold after each key, character by character.
+FUZZ_UNTRACED void applyToModel(std::u32string& line, const Key& key) {
   switch (key.kind) {
     case KeyKind::Character:
-      if (key.character >= FirstPrintable && key.character <= LastPrintable &&
+      if (takesOneCell(key.character) &&
           line.size() < static_cast<std::size_t>(LineBufferCapacity)) {
         line += key.character;
       }
@@ -210,7 +229,7 @@ class CheckingTerminal : public ScriptedTerminal {
     return key;
   }
 
-  const std::string& model() const { return model_; }
+  const std::u32string& model() const { return model_; }
   bool lineEnded() const { return lineEnded_; }
   bool breakCause() const { return breakCause_; }
   bool scriptEnded() const { return scriptEnded_; }
@@ -221,19 +240,17 @@ class CheckingTerminal : public ScriptedTerminal {
     fuzzCheck(screen.cursorRow >= 1 && screen.cursorRow <= WindowRows, "cursor on rows 1..24");
     fuzzCheck(screen.cursorColumn >= 1 && screen.cursorColumn <= screen.width,
               "cursor within the width");
-    // Cells have no padding: byte-wise equality is field-wise equality, and far cheaper here.
-    fuzzCheck(std::memcmp(&screen.cells[ScreenRows - 1], &row25_, sizeof row25_) == 0,
-              "row 25 is never written");
+    fuzzCheck(screen.cells[ScreenRows - 1] == row25_, "row 25 is never written");
   }
 
  private:
   // Walking back from the cursor: the buffer's characters, last first, then the marker.
   FUZZ_UNTRACED void checkLine(const Screen& screen) const {
-    const std::string& buffer = console_->lineBuffer;
+    const std::u32string buffer = characters(console_->lineBuffer);
     fuzzCheck(buffer.size() <= static_cast<std::size_t>(LineBufferCapacity),
               "the line buffer holds at most 255 characters");
     fuzzCheck(buffer == model_, "the buffer holds the keys typed minus the ones erased");
-    const std::string shown = "? " + buffer;
+    const std::u32string shown = U"? " + buffer;
     int row = screen.cursorRow;
     int column = screen.cursorColumn;
     for (std::size_t i = shown.size(); i > 0; --i) {
@@ -258,7 +275,7 @@ class CheckingTerminal : public ScriptedTerminal {
   std::vector<ScriptKey> script_;
   const TextConsole* console_ = nullptr;
   std::array<ScreenCell, ScreenColumns> row25_{};
-  std::string model_;
+  std::u32string model_;
   bool lineEnded_ = false;
   bool breakCause_ = false;
   bool scriptEnded_ = false;
@@ -313,13 +330,16 @@ bool runLineInput(TextConsole& console, CheckingTerminal& terminal, LineInput in
     fuzzCheck(input == LineInput::Number, "only readNumber fails");
     fuzzCheck(error.number == ValueTooLargeError && error.position == ReadNumberErrorPosition,
               "readNumber fails with error 6 only");
-    fuzzCheck(!lineToNumber(terminal.model()).has_value(),
+    std::string modelLine;
+    for (const char32_t c : terminal.model()) appendUtf8(modelLine, c);
+    fuzzCheck(!lineToNumber(modelLine).has_value(),
               "error 6 only for a number beyond single precision");
   } catch (...) {
     fuzzCheck(false, "a line input fails only with error 6 or a break");
   }
   fuzzCheck(terminal.lineEnded() && !terminal.breakCause(), "a line input ends at Enter");
-  fuzzCheck(console.lineBuffer == terminal.model(), "after Enter the buffer holds the line");
+  fuzzCheck(characters(console.lineBuffer) == terminal.model(),
+            "after Enter the buffer holds the line");
   fuzzCheck(!console.screen.cursorVisible, "the cursor is hidden after Enter");
   fuzzCheck(console.screen.cursorColumn == 1, "Enter ends the row");
   terminal.checkWindow(console.screen);

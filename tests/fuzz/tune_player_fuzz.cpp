@@ -29,11 +29,11 @@
 #include "quiz/tune_strings.h"
 #include "sound/tone_event.h"
 #include "sound/tone_sink.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tune/tune_error.h"
 #include "tune/tune_player.h"
 #include "tune/tune_references.h"
 #include "tune/tune_state.h"
-#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 

@@ -60,6 +60,8 @@ expected="/usr/games/talverin
 /usr/share/applications/talverin.desktop
 /usr/share/doc/talverin/changelog.gz
 /usr/share/doc/talverin/copyright
+/usr/share/doc/talverin/examples/ruth.csv
+/usr/share/doc/talverin/examples/ruth.gift
 /usr/share/icons/hicolor/scalable/apps/talverin.svg
 /usr/share/man/man6/talverin.6.gz
 /usr/share/metainfo/org.example.talverin.metainfo.xml"

@@ -1,9 +1,11 @@
 #include "tests/support/screen_text.h"
 
+#include "console/utf8.h"
+
 std::string rowText(const Screen& screen, int row) {
   std::string text;
   for (int column = 1; column <= ScreenColumns; ++column) {
-    text += cellAt(screen, row, column).character;
+    appendUtf8(text, cellAt(screen, row, column).character);
   }
   return text;
 }

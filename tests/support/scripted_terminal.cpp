@@ -1,5 +1,7 @@
 #include "tests/support/scripted_terminal.h"
 
+#include "console/utf8.h"
+
 void ScriptedTerminal::present(const Screen& screen) {
   ++presents_;
   shown_ = screen;
@@ -35,7 +37,12 @@ void ScriptedTerminal::discardPendingKeys() {
 void ScriptedTerminal::pushKey(Key key) { keys_.push_back(key); }
 
 void ScriptedTerminal::pushText(std::string_view text) {
-  for (const char c : text) pushKey({KeyKind::Character, c});
+  // UTF-8: one key per character, as the key decoder gives them.
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character read = decodeUtf8(text.substr(at));
+    pushKey({KeyKind::Character, read.character});
+    at += read.length;
+  }
 }
 
 void ScriptedTerminal::pushLine(std::string_view text) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// UTF-8, the encoding of what the terminal sends and shows and of the question files.
+
+// One character read from the front of some bytes.
+struct Utf8Character {
+  char32_t character = 0;
+  std::size_t length = 0;  // bytes it took: 1 to 4
+  bool valid = false;      // false: the first byte begins no valid sequence (length 1)
+};
+
+// The bytes a sequence takes, from its first byte: 1 to 4, or 0 for a byte that cannot begin one.
+std::size_t utf8SequenceLength(unsigned char first);
+
+// Reads the character at the front of `bytes` (not empty). A sequence that is cut short, overlong,
+// a surrogate or beyond U+10FFFF is not valid: then one byte is taken.
+Utf8Character decodeUtf8(std::string_view bytes);
+
+// Whether `bytes`, cut off after its last byte, may still become one valid character: a proper
+// beginning of a multi-byte sequence, with more bytes to come.
+bool isUtf8Prefix(std::string_view bytes);
+
+void appendUtf8(std::string& out, char32_t character);
+
+// The first offset of `text` where it is not valid UTF-8, or text.size() when all of it is.
+std::size_t firstInvalidUtf8(std::string_view text);
+
+// Characters in `text`, each byte of a broken sequence counted as one.
+std::size_t utf8CharacterCount(std::string_view text);
+
+// Removes the last character of valid UTF-8 text (not empty).
+void removeLastUtf8Character(std::string& text);
+
+// Whether a terminal shows the character in exactly one cell: ASCII 32 to 126, or a character
+// beyond ASCII that is neither a control or format character, nor a combining mark (no cell of
+// its own), nor wide (two cells), nor a surrogate or noncharacter.
+bool isSingleCellCharacter(char32_t character);

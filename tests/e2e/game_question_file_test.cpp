@@ -1,0 +1,181 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "quiz/csv_bank_reader.h"
+#include "quiz/gift_bank_reader.h"
+#include "quiz/question_bank.h"
+#include "tests/e2e/game_session.h"
+#include "tests/e2e/piped_run.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Question files in a folder of the test's own.
+class QuestionFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tq-XXXXXX";  // short: each message fits one row
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& path : made) {
+      if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+    }
+    rmdir(folder.c_str());
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    made.push_back(path);
+    return path;
+  }
+  std::string folder;
+  std::vector<std::string> made;
+};
+
+TEST_F(QuestionFiles, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
+  for (const char* example : {"ruth.csv", "ruth.gift"}) {
+    const std::string path = std::string(TALVERIN_EXAMPLES_DIR) + "/" + example;
+    const PipedRun run = runPiped({TALVERIN_PATH, "--check", path}, defaultEnvironment());
+    EXPECT_EQ(run.status, exitedWith(0)) << example;
+    EXPECT_EQ(run.out, path + ": 25 questions\n");
+    EXPECT_EQ(run.err, "");
+  }
+  const std::string mixed = write("mixed.gift", "A {=a}\n\nB {~x =y}\n\nC {T}\n\nD\n");
+  const PipedRun run = runPiped({TALVERIN_PATH, "--check", mixed}, defaultEnvironment());
+  EXPECT_EQ(run.status, exitedWith(0));
+  EXPECT_EQ(run.out, mixed + ": 2 questions\n" + mixed +
+                         ":3: left out: a multiple-choice question\n" + mixed +
+                         ":7: left out: a description, which asks nothing\n");
+}
+
+// Each broken file is refused with its name and line, before the terminal
+// is touched: the terminal's modes and screen stay as they were, and only
+// the messages are on it.
+TEST_F(QuestionFiles, BrokenFilesAreRefusedAtOnceWithoutTouchingTheTerminal) {
+  const std::string pipe = folder + "/pipe.csv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // nobody ever writes it
+  made.push_back(pipe);
+  const std::string dir = folder + "/dir.gift";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  made.push_back(dir);
+  const std::string large = write("large.csv", "");
+  ASSERT_EQ(truncate(large.c_str(), 17 << 20), 0);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {write("quote.csv", "Q,a,r\nQ,\"a,r\n"), ":2: a quote that is never closed"},
+      {write("brace.gift", "Q {=a\n"), ":1: an answer block whose brace is never closed"},
+      {write("none.csv", "Q,a,r\nQ\n"), ":2: a row without an answer"},
+      {write("comma.gift", "Q {=a, b}\n"), ":1: the answer \"a, b\" can never be typed"},
+      {write("control.csv", "Q\x1b[2J\x1b]0;x\x07,a,r\n"), ":1: a control character (U+001B)"},
+      {write("latin1.csv", "Q,\xC9sa\xFC,r\n"), ":1: text that is not UTF-8"},
+      {write("empty.gift", ""), ": the file is empty"},
+      {write("nothing.gift", "Pick {~a =b}\n"), ": no question the game can ask"},
+      {large, ": larger than the 16 MB a question file may have"},
+      {pipe, ": a named pipe, not a file of questions"},
+      {dir, ": a directory, not a file of questions"},
+      {write("ruth.txt", "Q,a,r\n"), ": a question file's name ends in .csv or .gift"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    SessionOptions options = gameOptions();
+    options.command = {TALVERIN_PATH, "--bank", c.path};
+    const auto started = std::chrono::steady_clock::now();
+    VtSession game(options);
+    EXPECT_EQ(game.waitForExit(3s), exitedWith(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_TRUE(game.screen().contains(c.path + c.message)) << game.dump();
+    EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
+    EXPECT_FALSE(game.altScreenActive());
+    EXPECT_TRUE(game.cursor().visible);
+    EXPECT_FALSE(game.screen().contains("T A L V E R I N"));
+  }
+}
+
+// The draws of a game from a file of `count` questions, replayed.
+struct FileReplay {
+  explicit FileReplay(int count) { clearMarks(marks, count); }
+  int next() { return drawQuestion(random, marks); }
+  RandomSource random{seedFromTimeOfDay(NoonSeconds)};
+  AskedMarks marks;
+};
+
+// A whole game from each format: the count prompt states the file's number,
+// every question is asked once, answers are judged as the format says
+// (further answers, letter case, numbers, y/n, letters beyond ASCII typed as
+// written), and the references are the file's.
+class BankGame : public QuestionFiles, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BankGame, PlaysEveryQuestionOfTheFileOnce) {
+  struct Asked {
+    std::string prompt;   // the question's row, marker included
+    std::string typed;    // answered right this way
+    std::string verdict;  // the row after the answer
+  };
+  const std::string csv =
+      write("r.csv",
+            "Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob,\xC3\x89sa\xC3\xBC,Gen\xC3\xA8se 25:26\n"
+            "How many sons did Naomi have,2,Ruth 1:1,two\n"
+            "Who is the book named after,Ruth,\n");
+  const std::string gift = write("r.gift",
+                                 "Who was Ruth's mother-in-law? {=Naomi ####Ruth 1:4}\n\n"
+                                 "Years in Moab {#10:1 ####Ruth 1:4}\n\n"
+                                 "Ruth was a Moabitess {T}\n\n"
+                                 "Pick one {~a =b ~c}\n");
+  const std::vector<std::vector<Asked>> files{
+      {{"Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob? ", "\xC3\x89sa\xC3\xBC",
+        "CORRECT ANSWER! Excellent. It's in Gen\xC3\xA8se 25:26"},
+       {"How many sons did Naomi have? ", "two", "CORRECT ANSWER! Excellent. It's in Ruth 1:1"},
+       {"Who is the book named after? ", "Ruth", "CORRECT ANSWER! Excellent."}},
+      {{"Who was Ruth's mother-in-law? ", "NAOMI", "CORRECT ANSWER! Excellent. It's in Ruth 1:4"},
+       {"Years in Moab? ", "9.5", "CORRECT ANSWER! Excellent. It's in Ruth 1:4"},
+       {"Ruth was a Moabitess (y/n)? ", "Y", "CORRECT ANSWER! Excellent."}},
+  };
+  const std::string paths[] = {csv, gift};
+  const std::size_t f = GetParam();
+  {
+    SessionOptions options = gameOptions();
+    options.command = {TALVERIN_PATH, "--bank", paths[f]};
+    VtSession game(options);
+    ASSERT_TRUE(game.waitForText("T A L V E R I N"));
+    ASSERT_TRUE(game.waitForText(
+        "There are  3  questions available. How many do you want to be asked? ", 15s));
+    ASSERT_TRUE(game.waitForCursorVisible());
+    game.type("3\r");
+    FileReplay replay(3);
+    for (int q = 1; q <= 3; ++q) {
+      const Asked& asked = files[f][static_cast<std::size_t>(replay.next() - 1)];
+      ASSERT_TRUE(game.waitForText(asked.prompt));
+      ASSERT_TRUE(game.waitForCursorVisible());
+      game.type(asked.typed + "\r");
+      ASSERT_TRUE(game.waitForText(asked.prompt + asked.typed));
+      ASSERT_TRUE(game.waitForText(asked.verdict));
+      if (q < 3) nextRandom(replay.random);  // the reward tune's choice
+    }
+    ASSERT_TRUE(game.waitForText("You answered  3 questions correctly, out of  3  asked."));
+    ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
+    ASSERT_TRUE(game.waitForCursorVisible());
+    game.type("n\r");
+    EXPECT_EQ(game.waitForExit(), exitedWith(0));
+    // Once the terminal is back: the question the game could not ask is counted.
+    EXPECT_EQ(game.screen().contains("1 question was left out"), f == 1) << game.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BankGame, ::testing::Values(0u, 1u),
+                         [](const auto& format) { return format.param == 0 ? "Csv" : "Gift"; });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,80 @@
+#pragma once
+// The invariants of a question file reader, whatever the bytes: every note has a line of the
+// file, every question refers to texts and answers that exist, and a file without errors asks
+// only questions the game can show and whose answers can be typed and are judged right.
+
+#include <cstddef>
+#include <string_view>
+
+#include "console/utf8.h"
+#include "quiz/answer_judging.h"
+#include "quiz/answer_typing.h"
+#include "quiz/question_list.h"
+#include "quiz/question_wrap.h"
+#include "tests/fuzz/fuzz_check.h"
+
+FUZZ_UNTRACED inline bool inBlock(const QuestionList& list, TextSpan span) {
+  return span.offset <= list.texts.size() && span.size <= list.texts.size() - span.offset;
+}
+
+// Valid UTF-8 with no control character but, where allowed, the line break of a question.
+FUZZ_UNTRACED inline bool showable(std::string_view text, bool lineBreaks) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character read = decodeUtf8(text.substr(at));
+    if (!read.valid) return false;
+    const char32_t c = read.character;
+    if ((c < 0x20 && !(lineBreaks && c == '\n')) || (c >= 0x7F && c <= 0x9F)) return false;
+    at += read.length;
+  }
+  return true;
+}
+
+FUZZ_UNTRACED inline void checkBankReading(std::string_view text, const BankReading& reading) {
+  std::size_t lines = 1;
+  for (const char c : text) lines += c == '\n' || c == '\r';
+  for (const auto* notes : {&reading.errors, &reading.leftOut}) {
+    for (const FileNote& note : *notes) {
+      fuzzCheck(note.line >= 0 && static_cast<std::size_t>(note.line) <= lines,
+                "every note names a line of the file");
+      fuzzCheck(!note.what.empty(), "every note says what");
+    }
+  }
+  const QuestionList& list = reading.list;
+  for (const ListedQuestion& q : list.questions) {
+    fuzzCheck(
+        inBlock(list, q.question) && inBlock(list, q.shownAnswer) && inBlock(list, q.reference),
+        "a question's texts lie in the list's block");
+    const std::size_t count =
+        q.judging == Judging::NumberInRange ? list.ranges.size() : list.answers.size();
+    fuzzCheck(q.firstAnswer <= count && q.answerCount <= count - q.firstAnswer,
+              "a question's answers lie in the list");
+    fuzzCheck(q.judging == Judging::YesOrNo || q.answerCount > 0, "every question has an answer");
+    if (!reading.errors.empty()) continue;
+    // What the game is given to play.
+    const std::string_view question = textOf(list, q.question);
+    fuzzCheck(!question.empty(), "every question has a text");
+    fuzzCheck(showable(question, true) && showable(textOf(list, q.shownAnswer), false) &&
+                  showable(textOf(list, q.reference), false),
+              "every accepted question is printable");
+    for (const std::string_view row : wrappedRows(question, 80)) {
+      fuzzCheck(row.find('\n') == std::string_view::npos && utf8CharacterCount(row) <= 80,
+                "a question's rows fit the screen");
+    }
+    if (q.judging == Judging::Exact || q.judging == Judging::IgnoringCase) {
+      for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+        const std::string_view answer = textOf(list, list.answers[q.firstAnswer + i]);
+        fuzzCheck(!answer.empty() && !whyNeverTyped(answer), "every answer can be typed");
+        fuzzCheck(isRightAnswer(list, q, answer), "an answer typed as written is right");
+      }
+    }
+    if (q.judging == Judging::YesOrNo) {
+      fuzzCheck(isRightAnswer(list, q, textOf(list, q.shownAnswer)), "y or n as shown is right");
+    }
+    if (q.judging == Judging::NumberInRange) {
+      for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+        const NumberRange& range = list.ranges[q.firstAnswer + i];
+        fuzzCheck(range.low <= range.high, "a range runs upwards");
+      }
+    }
+  }
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "quiz/csv_bank_reader.h"
+#include "quiz/quiz_flow.h"
+#include "tests/quiz/game_fixture.h"
+
+namespace {
+
+// Every row the game ever showed, so that a transcript longer than the
+// screen can be read after the run.
+class TranscriptTerminal : public ScriptedTerminal {
+ public:
+  void present(const Screen& screen) override {
+    ScriptedTerminal::present(screen);
+    for (int row = 1; row <= WindowRows; ++row) rows.insert(trimmedRowText(screen, row));
+  }
+  std::set<std::string> rows;
+};
+
+constexpr std::string_view LongQuestion =
+    "Which of the two daughters-in-law of Naomi kissed her and went back to her people and to "
+    "her gods";
+
+// A game from a question file: its count in the prompt, every question once,
+// an answer beyond ASCII typed as written, verdicts without a reference
+// phrase where the file gives none, and a long question broken between words.
+TEST(FileGame, AsksEveryQuestionOfTheFileOnce) {
+  const BankReading file = readCsvBank(
+      "Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob,\xC3\x89sa\xC3\xBC,Gen\xC3\xA8se 25:26\n" +
+      std::string(LongQuestion) + ",Orpah,\nWho was the son of Ruth,Obed\n");
+  ASSERT_TRUE(file.errors.empty());
+  ManualSoundClock clock;
+  ToneQueue tones{clock};
+  TranscriptTerminal terminal;
+  TextConsole console{terminal};
+  RandomSource random;
+  AskedMarks marks;
+  TuneState tunes;
+  QuizServices services{console, random, marks, tunes, tones, NoonSeconds, {}, false, {}, &file.list};
+
+  // The draws replayed: the first question answered right, the others wrong.
+  RandomSource replay{seedFromTimeOfDay(NoonSeconds)};
+  AskedMarks replayMarks;
+  clearMarks(replayMarks, 3);
+  terminal.pushLine("3");
+  for (int asked = 1; asked <= 3; ++asked) {
+    const int record = drawQuestion(replay, replayMarks);
+    if (record == 1) {
+      terminal.pushLine("\xC3\x89sa\xC3\xBC");
+      if (asked < 3) nextRandom(replay);  // the reward tune's choice
+    } else {
+      terminal.pushLine("Ruth");
+    }
+  }
+  terminal.pushLine("n");
+  runQuiz(services);
+
+  EXPECT_EQ(unaskedCount(marks), 0);
+  EXPECT_EQ(terminal.pendingKeys(), 0u);
+  const std::set<std::string>& rows = terminal.rows;
+  for (const std::string expected : {
+           "There are  3  questions available. How many do you want to be asked? 3",
+           "Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob? \xC3\x89sa\xC3\xBC",
+           "CORRECT ANSWER! Excellent. It's in Gen\xC3\xA8se 25:26",
+           // 80 columns hold the first row up to the space after "her".
+           "Which of the two daughters-in-law of Naomi kissed her and went back to her",
+           "people and to her gods? Ruth",
+           "The correct answer is Orpah.",
+           "Who was the son of Ruth? Ruth",
+           "The correct answer is Obed.",
+           "You answered  1 questions correctly, out of  3  asked.",
+       }) {
+    EXPECT_EQ(rows.count(expected), 1u) << expected;
+  }
+}
+
+}  // namespace
