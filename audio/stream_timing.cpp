@@ -7,13 +7,7 @@
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
-Wide floorDivide(Wide numerator, Wide denominator) {
-  Wide quotient = numerator / denominator;
-  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --quotient;
-  return quotient;
-}
+using Wide = WideInt;
 
 // Whether nothing sounds anywhere from `fromNs` to `toNs`.
 bool silentBetween(const ToneSchedule& schedule, std::int64_t fromNs, std::int64_t toNs) {
@@ -96,8 +90,12 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
   // no tone queued on a stopped driver (which begins on the next tick) loses its start.
   const std::int64_t fresh = firstNewToneNs(schedule, seen);
   const std::int64_t lagLimit = FreshToneLagBuffers * timing.periodNs;
+  // A stream that starts, or starts again, for a tone begins StartLeadIn before it: what a
+  // server loses while a stream gets going then falls in silence, not in the tone.
   const auto startFor = [&](std::int64_t at) {
-    return fresh < at && fresh >= at - lagLimit ? fresh : at;
+    const bool forTheTone =
+        fresh != NoTick && fresh >= at - lagLimit && fresh <= at + timing.periodNs;
+    return forTheTone ? fresh - StartLeadIn.count() : at;
   };
   if (!timing.placed) {
     anchor(timing, startFor(target));

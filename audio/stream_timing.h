@@ -41,6 +41,9 @@ constexpr std::int64_t FreshToneLagBuffers = 2;
 // A callback this many buffer periods off the loop's prediction restarts the loop (a stream
 // started again, a stall, a stop).
 constexpr std::int64_t LoopResetBuffers = 4;
+// Silence a stream begins with when it starts for a tone: a server that starts a stream late by
+// a moment (an underrun on its first buffers) then loses silence, never part of the tone.
+constexpr std::chrono::nanoseconds StartLeadIn = std::chrono::milliseconds(10);
 // How far behind the clock the stream may fall before it is moved on: beyond what a fresh tone's
 // start may put it behind.
 constexpr std::int64_t BehindBuffers = FreshToneLagBuffers + 1;

@@ -2,20 +2,19 @@
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
-// Whole-number division rounding towards minus infinity.
-Wide floorDivide(Wide numerator, Wide denominator) {
-  Wide quotient = numerator / denominator;
-  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --quotient;
-  return quotient;
-}
+using Wide = WideInt;
 
 // One tick lasts TickNumerator / TickDenominator ns.
 constexpr Wide TickNumerator = Wide{SoundTickCycles} * NanosecondsPerSecond;
 constexpr Wide TickDenominator = ReferenceClockHz;
 
 }  // namespace
+
+WideInt floorDivide(WideInt numerator, WideInt denominator) {
+  WideInt quotient = numerator / denominator;
+  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --quotient;
+  return quotient;
+}
 
 std::int64_t tickStartNs(std::int64_t tick) {
   return static_cast<std::int64_t>(-floorDivide(-(Wide{tick} * TickNumerator), TickDenominator));

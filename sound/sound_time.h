@@ -12,6 +12,12 @@
 
 constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 
+// The width the products of sound time are taken in.
+__extension__ typedef __int128 WideInt;
+
+// Whole-number division rounding towards minus infinity.
+WideInt floorDivide(WideInt numerator, WideInt denominator);
+
 // When tick `tick` begins, in game nanoseconds (rounded up).
 std::int64_t tickStartNs(std::int64_t tick);
 

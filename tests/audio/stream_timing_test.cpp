@@ -147,7 +147,8 @@ TEST(StreamTimingTest, AToneQueuedWhileTheStreamRunsAheadKeepsItsStart) {
 }
 
 // A stream that starts for a tone (the first sound, or a parked stream started again) starts
-// with it: the tone queued a moment before the first callback sounds from its first frame; one
+// with it: the tone queued a moment before the first callback sounds from its start, after the
+// lead-in of silence; one
 // queued long before (a device that opened late) is joined where the clock is.
 TEST(StreamTimingTest, AStreamStartedForAToneStartsWithIt) {
   for (std::int64_t lag : {std::int64_t{0}, 3 * Ms, 40 * Ms, 4000 * Ms}) {
@@ -159,7 +160,7 @@ TEST(StreamTimingTest, AStreamStartedForAToneStartsWithIt) {
     const std::int64_t call = queued + lag;
     const std::int64_t placed = placeBuffer(timing, call, Frames, schedule, true);
     if (lag <= FreshToneLagBuffers * Period) {
-      EXPECT_EQ(placed, std::min(toneStart, call)) << lag;
+      EXPECT_EQ(placed, toneStart - StartLeadIn.count()) << lag;
     } else {
       EXPECT_EQ(placed, call) << lag;
     }
