@@ -15,6 +15,7 @@
 
 #include "sound/game_clock.h"
 #include "sound/tone_queue.h"
+#include "tests/support/sleeping_sound_clock.h"
 
 // The SDL device with a stand-in that does what SDL does: the device's own thread calls back
 // once per buffer while unpaused, holding the device lock (which the device thread may hold to
@@ -109,20 +110,6 @@ SdlAudioApi fakeApi() {
   return api;
 }
 
-// The game's waits on the real clock, as the run has them (without a terminal).
-class SleepingClock final : public SoundClock {
- public:
-  explicit SleepingClock(GameClock& clock) : clock_(clock) {}
-  std::int64_t now() const override { return clock_.now(); }
-  void waitUntil(std::int64_t gameNs) override {
-    const std::int64_t left = gameNs - clock_.now();
-    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
-  }
-
- private:
-  GameClock& clock_;
-};
-
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -163,7 +150,7 @@ class SdlAudioDeviceTest : public ::testing::Test {
   std::unique_ptr<FakeSdl> owned = std::make_unique<FakeSdl>();
   FakeSdl& sdl = *owned;
   GameClock clock;
-  SleepingClock sleeping{clock};
+  SleepingSoundClock sleeping{clock};
   ToneQueue queue{sleeping};
   std::unique_ptr<SdlAudioDevice> device;
 };

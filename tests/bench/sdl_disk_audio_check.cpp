@@ -30,6 +30,7 @@
 #include "sound/game_clock.h"
 #include "sound/sound_time.h"
 #include "sound/tone_queue.h"
+#include "tests/support/sleeping_sound_clock.h"
 
 namespace {
 
@@ -118,20 +119,6 @@ void printCounts(const char* when, const ThreadCounts& t, double wallSeconds) {
   }
 }
 
-// The game's waits on the real clock, as the run has them (without a terminal).
-class SleepingClock final : public SoundClock {
- public:
-  explicit SleepingClock(GameClock& clock) : clock_(clock) {}
-  std::int64_t now() const override { return clock_.now(); }
-  void waitUntil(std::int64_t gameNs) override {
-    const std::int64_t left = gameNs - clock_.now();
-    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
-  }
-
- private:
-  GameClock& clock_;
-};
-
 // Idle in silence, counted: the stream parked.
 constexpr double IdleSeconds = 5;
 
@@ -148,7 +135,7 @@ Run play() {
   Run run;
   const std::string path = std::getenv("SDL_DISKAUDIOFILE");
   GameClock clock;
-  SleepingClock sleeping(clock);
+  SleepingSoundClock sleeping(clock);
   ToneQueue queue(sleeping);
   SdlAudioDevice device(queue.schedule(), clock);
   queue.connect(&device);
@@ -266,7 +253,7 @@ int deviceLoss(const std::string& path) {
   setrlimit(RLIMIT_FSIZE, &limit);
   {
     GameClock clock;
-    SleepingClock sleeping(clock);
+    SleepingSoundClock sleeping(clock);
     ToneQueue queue(sleeping);
     SdlAudioDevice device(queue.schedule(), clock);
     queue.connect(&device);

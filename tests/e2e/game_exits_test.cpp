@@ -102,6 +102,16 @@ TEST(GameExits, KeysTypedWhileTheLastTuneEndsNeverReachTheShell) {
   EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
 }
 
+// Ctrl+Z to the game in `shell`: the shell's own screen comes back with the job stopped.
+::testing::AssertionResult stopWithCtrlZ(VtSession& shell) {
+  shell.pressCtrl('z');
+  return shell.waitFor(
+      [](const VtSession& s) {
+        return !s.altScreenActive() && s.screen().dump().find("Stopped") != std::string::npos;
+      },
+      DefaultTimeout, "the shell's screen with the job stopped");
+}
+
 // Ctrl+Z under a shell with job control: the shell gets its screen and
 // modes while the game is stopped, and fg brings the game back as it was.
 TEST(GameExits, CtrlZHandsTheTerminalToTheShellUntilFg) {
@@ -109,12 +119,7 @@ TEST(GameExits, CtrlZHandsTheTerminalToTheShellUntilFg) {
   ASSERT_TRUE(shell.waitForText("$ "));
   shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
   ASSERT_TRUE(waitForCountPrompt(shell));
-  shell.pressCtrl('z');
-  ASSERT_TRUE(shell.waitFor(
-      [](const VtSession& s) {
-        return !s.altScreenActive() && s.screen().dump().find("Stopped") != std::string::npos;
-      },
-      DefaultTimeout, "the shell's screen with the job stopped"));
+  ASSERT_TRUE(stopWithCtrlZ(shell));
   ASSERT_TRUE(shell.waitForCursorVisible());
   // The shell reads and echoes a line as usual: its modes are back.
   shell.type("echo shell $((40 + 2))\r");
@@ -213,12 +218,7 @@ TEST(GameExits, AfterCtrlZAndBgKillEndsTheGame) {
   ASSERT_TRUE(shell.waitForText("$ "));
   shell.type(std::string(TALVERIN_PATH) + "\r");
   ASSERT_TRUE(waitForCountPrompt(shell));
-  shell.pressCtrl('z');
-  ASSERT_TRUE(shell.waitFor(
-      [](const VtSession& s) {
-        return !s.altScreenActive() && s.screen().dump().find("Stopped") != std::string::npos;
-      },
-      DefaultTimeout, "the shell's screen with the job stopped"));
+  ASSERT_TRUE(stopWithCtrlZ(shell));
   shell.type("bg\r");
   shell.pumpFor(500ms);
   EXPECT_FALSE(shell.altScreenActive()) << "the game took the terminal in the background";

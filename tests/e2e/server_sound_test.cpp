@@ -287,12 +287,23 @@ OneQuestionSteps answerAfterTheOpening(std::function<void(VtSession&)> duringOpe
   return steps;
 }
 
+// The one-question game on `server` with `steps` that stop and continue it, the server left
+// running at the end whatever happened; the prompt on time and the buzz and the closing tune
+// every note at its place.
+RecordedGame playWithServerSignals(const AudioServer& server, ServerRecording& recording,
+                                   const OneQuestionSteps& steps) {
+  RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
+  signalServer(server, SIGCONT);
+  expectGameOnTime(run);
+  expectBuzzAndClosing(run, recording);
+  return run;
+}
+
 // A server that answers only 4 s after the game asked for it: the game keeps the music's time
 // meanwhile, the sound joins when the server answers, and the buzz and the closing tune are heard
-// at their times; the player is told that sound began late. Disabled: since buffers are placed
-// at their callback's own time, the buzz started from a parked stream after such a server jumps
-// by 2.5 ms inside its first buffers; the stream placement is to be mended first.
-TEST(ServerSound, DISABLED_AServerThatAnswersLateJoinsTheRunOnTime) {
+// at their times; the player is told that sound began late.
+TEST(ServerSound, AServerThatAnswersLateJoinsTheRunOnTime) {
   AudioServer server(SoundServer::PulseAudio);
   ServerRecording recording(server);
   OneQuestionSteps steps = answerAfterTheOpening();
@@ -303,18 +314,13 @@ TEST(ServerSound, DISABLED_AServerThatAnswersLateJoinsTheRunOnTime) {
     game.pumpFor(4s);
     signalServer(server, SIGCONT);
   };
-  const RecordedGame run =
-      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
-  signalServer(server, SIGCONT);
-  expectGameOnTime(run);
-  expectBuzzAndClosing(run, recording);
+  const RecordedGame run = playWithServerSignals(server, recording, steps);
   EXPECT_NE(run.screen.find("talverin: sound began "), std::string::npos) << run.screen;
 }
 
 // A server stopped for 2 s in the middle of the opening tune: the count prompt comes when it
 // would have, the buzz and the closing tune are at their times, and no loss is reported.
-// Disabled for the same reason as the late server above.
-TEST(ServerSound, DISABLED_AServerStalledInATuneCostsNothingButTheStall) {
+TEST(ServerSound, AServerStalledInATuneCostsNothingButTheStall) {
   AudioServer server(SoundServer::PulseAudio);
   ServerRecording recording(server);
   const OneQuestionSteps steps = answerAfterTheOpening([&server](VtSession& game) {
@@ -323,11 +329,7 @@ TEST(ServerSound, DISABLED_AServerStalledInATuneCostsNothingButTheStall) {
     game.pumpFor(2s);
     signalServer(server, SIGCONT);
   });
-  const RecordedGame run =
-      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
-  signalServer(server, SIGCONT);
-  expectGameOnTime(run);
-  expectBuzzAndClosing(run, recording);
+  const RecordedGame run = playWithServerSignals(server, recording, steps);
   EXPECT_EQ(run.screen.find("talverin:"), std::string::npos) << run.screen;
 }
 
