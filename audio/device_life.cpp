@@ -22,7 +22,8 @@ DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, boo
       if (event == E::Quiet) return {S::Parked, A::Park};
       return stay;
     case S::Parked:
-      if (event == E::Exit || event == E::Gone || event == E::Idle) return {S::Closing, A::Close};
+      if (event == E::Exit) return {S::Parked, A::Quit};
+      if (event == E::Gone || event == E::Idle) return {S::Closing, A::Close};
       if (event == E::Want) return {S::Playing, A::Start};
       return stay;
     case S::Closing:

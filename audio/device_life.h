@@ -9,8 +9,9 @@
 //   Opening --failed--> Failed (for the rest of the run)
 //   Playing / Parked --gone (the library says so)--> Closing --closed--> Closed (opened again
 //   for the next sound)
-// Exit, in any state, closes an open device and ends the thread; an open still in progress is
-// left to finish (or hang) on its own.
+// Exit, in any state, ends the thread: a playing device is closed first; a parked one is left
+// for the end of the process to close, which it does at once, where a close would first wait
+// for SDL's thread to come round; an open still in progress is left to finish (or hang).
 enum class DeviceState : std::uint8_t { Closed, Opening, Playing, Parked, Closing, Failed };
 
 enum class DeviceEvent : std::uint8_t {

@@ -327,7 +327,11 @@ void DeviceThread::run() {
         event = DeviceEvent::Closed;
         continue;
       case DeviceAction::Quit:
-        if (subsystem_) unlocked(hold, true, [this] { sdl_->quitSubSystem(SDL_INIT_AUDIO); });
+        // A parked device (SDL's thread waiting on the lock this thread holds) is left for the
+        // end of the process: quitting the subsystem would wait for that thread.
+        if (subsystem_ && !holdsDeviceLock_) {
+          unlocked(hold, true, [this] { sdl_->quitSubSystem(SDL_INIT_AUDIO); });
+        }
         link.finished = true;
         link.changed.notify_all();
         return;

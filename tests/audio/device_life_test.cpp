@@ -45,7 +45,7 @@ TEST(DeviceLifeTest, EveryTransition) {
       {S::Closing, E::Want, true, false, {S::Closing, A::None}},
       // The end of the run.
       {S::Playing, E::Exit, false, true, {S::Closing, A::Close}},
-      {S::Parked, E::Exit, false, true, {S::Closing, A::Close}},
+      {S::Parked, E::Exit, false, true, {S::Parked, A::Quit}},
       {S::Closing, E::Closed, true, true, {S::Closed, A::Quit}},
       {S::Closed, E::Exit, false, true, {S::Closed, A::Quit}},
       {S::Failed, E::Want, true, false, {S::Failed, A::None}},
