@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/run_clock.h"
+#include "app/typing_terminal.h"
 #include "audio/audio_output.h"
 #include "console/ncurses_terminal.h"
 #include "console/posix_signals.h"
@@ -55,7 +56,8 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
       .stopping = [&clock](std::int64_t at) { clock.freeze(at); },
       .resumed = [&clock](std::int64_t at) { clock.thaw(at); },
   });
-  TextConsole console(terminal);
+  TypingTerminal typing(terminal, *output);
+  TextConsole console(typing);
   RandomSource random;
   AskedMarks marks;
   TuneState tunes;

@@ -394,6 +394,18 @@ void SdlAudioDevice::soundScheduled(std::int64_t untilTick) {
   link_->changed.notify_all();
 }
 
+void SdlAudioDevice::soundExpected() {
+  {
+    std::lock_guard<std::mutex> hold(link_->lock);
+    // Only once a sound has started the device thread, and only for a device that is closed or
+    // closing (an open one is ready already).
+    const bool closed = link_->state == DeviceState::Closed || link_->state == DeviceState::Closing;
+    if (!link_->started || !closed) return;
+  }
+  // Wanted from now on for a moment: opened (if closed), then parked.
+  soundScheduled(tickAt(link_->clock->now()));
+}
+
 bool SdlAudioDevice::audible() const {
   std::lock_guard<std::mutex> hold(link_->lock);
   return link_->state == DeviceState::Playing || link_->state == DeviceState::Parked;

@@ -40,10 +40,11 @@ class SdlAudioDevice final : public ToneOutput {
   // process per core and while the project compiles: smaller buffers had holes through SDL's own
   // PipeWire driver under that load.
   static constexpr std::uint16_t BufferFrames = 2048;
-  // A parked stream costs the sound server a little; past this much silence the device is
-  // closed. Long enough that a player thinking over a question still gets the buzz at once from
-  // a server that takes a while to accept a new stream.
-  static constexpr std::chrono::seconds IdleCloseAfter{60};
+  // A parked stream still costs the sound server (PipeWire's pulse server some 1.3 % of a core,
+  // and SDL's own PipeWire driver wakes the game): past this much silence the device is closed.
+  // Short pauses in the music (the one before the closing tune) stay within it. The key a player
+  // types at a question opens it again ahead of the buzz or the reward (soundExpected).
+  static constexpr std::chrono::seconds IdleCloseAfter{2};
   // After the last sound is due, the stream runs this long more before it parks: the two
   // buffers a tone's start may put the stream behind the clock, the wave's fade and latency,
   // and two buffers of silence, so that a device that replays its buffer when it runs dry
@@ -68,6 +69,7 @@ class SdlAudioDevice final : public ToneOutput {
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
   void soundScheduled(std::int64_t untilTick) override;
+  void soundExpected() override;
   bool audible() const override;
   std::string statusMessage() const override;
 

@@ -13,6 +13,9 @@ class ToneOutput {
   // Something will sound (or be silent on purpose) until tick `untilTick`; called by the queue's
   // thread after every change that schedules sound. Must not block.
   virtual void soundScheduled(std::int64_t untilTick) = 0;
+  // Sound may be asked for soon (the player is typing an answer): an output that takes a while
+  // to start gets ready now, so that the next sound loses no start. Must not block.
+  virtual void soundExpected() {}
   // Whether the player can hear anything now: a device is open. Without one the end of the run
   // does not wait for music nobody hears.
   virtual bool audible() const = 0;

@@ -239,15 +239,19 @@ TEST_F(SdlAudioDeviceTest, BetweenSoundsTheStreamParksAndTheNextSoundFindsItOpen
 }
 
 // A player thinking over a question for 14 s, with a server that takes half a second to accept
-// a new stream: the buzz finds the stream still open, and is heard whole from its start.
-TEST_F(SdlAudioDeviceTest, ABuzzAfterALongSilenceFindsTheStreamOpen) {
-  static_assert(SdlAudioDevice::IdleCloseAfter > std::chrono::seconds(14));
+// a new stream: the device closed in the silence, the keys of the answer open it again, and the
+// buzz after the Enter is heard whole from its start.
+TEST_F(SdlAudioDeviceTest, TheKeysOfAnAnswerReopenTheDeviceAheadOfTheBuzz) {
   open();
   queue.enqueue(toneOf(0.2));
   queue.shutdown();
   ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 0; }));
-  sdl.openDelay = 500ms;  // from now on, a new stream would take this long
-  std::this_thread::sleep_for(14s);
+  sdl.openDelay = 500ms;  // from now on, a new stream takes this long
+  ASSERT_TRUE(
+      eventually([&] { return !device->audible(); }, SdlAudioDevice::IdleCloseAfter + 2000ms))
+      << "the device stayed open in the silence";
+  device->soundExpected();             // the first key of the answer...
+  std::this_thread::sleep_for(700ms);  // ...and the rest of it
   const int heardBefore = sdl.audibleBuffers;
   const Clock::time_point buzz = Clock::now();
   queue.enqueue(ToneEvent{5965, 640, 0});  // the buzz, 1.1 s
@@ -255,7 +259,7 @@ TEST_F(SdlAudioDeviceTest, ABuzzAfterALongSilenceFindsTheStreamOpen) {
   EXPECT_LT(secondsSince(buzz), 0.2);
   queue.shutdown();
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(sdl.opens, 1);
+  EXPECT_EQ(sdl.opens, 2);
   // 1.1 s of buffers of 42.7 ms, and one more where it begins or ends within one.
   EXPECT_GE(sdl.audibleBuffers - heardBefore, 25);
 }
