@@ -38,6 +38,7 @@ struct SdlAudioDevice::Link {
   StreamTiming timing;
   std::optional<ToneRenderer> renderer;
   std::atomic<std::int64_t> lastCallback{0};  // monotonic ns of the latest callback
+  std::uint64_t continuesSeen = 0;            // the clock's continues the stream was placed for
 
   // Taken last: the device thread's orders and what it tells back.
   std::mutex lock;
@@ -72,9 +73,14 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
     std::fill(out, out + count, 0.0F);
     return;
   }
-  const std::int64_t monotonic = GameClock::monotonicNs();
-  link.lastCallback = monotonic;
-  link.clock->markAlive(monotonic);
+  // No mark of life here: a callback may come after a stop ends and before the SIGCONT handler
+  // has counted it, and would make the stop count for nothing.
+  link.lastCallback = GameClock::monotonicNs();
+  const std::uint64_t continues = link.clock->continues();
+  if (continues != link.continuesSeen) {
+    link.continuesSeen = continues;
+    streamContinued(link.timing);
+  }
   const ToneSchedule schedule = link.schedule->copy();
   placeBuffer(link.timing, link.clock->now(), count, schedule, link.renderer->quiet());
   link.renderer->render(schedule, link.timing, out, count);
@@ -98,6 +104,11 @@ std::string sdlError(const SdlAudioApi& sdl) {
 std::int64_t gameNow(Link& link) {
   std::lock_guard<std::mutex> hold(link.targetLock);
   return link.clock == nullptr ? std::numeric_limits<std::int64_t>::max() : link.clock->now();
+}
+
+void markAlive(Link& link, std::int64_t monotonic) {
+  std::lock_guard<std::mutex> hold(link.targetLock);
+  if (link.clock != nullptr) link.clock->markAlive(monotonic);
 }
 
 // How far into the game a moment lies, for the player: "2.3 s" or "4 min 05 s".
@@ -146,8 +157,8 @@ class DeviceThread {
 
 DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
   Link& link = *link_;
-  auto lastStatusCheck = std::chrono::steady_clock::now();
-  const auto parkedSince = std::chrono::steady_clock::now();
+  std::int64_t lastStatusCheck = GameClock::monotonicNs();
+  const std::int64_t parkedSince = lastStatusCheck;
   for (;;) {
     if (link.quit) return DeviceEvent::Exit;
     hold.unlock();
@@ -158,14 +169,21 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
     switch (state) {
       case DeviceState::Playing: {
         if (!want) return DeviceEvent::Quiet;
-        const auto untilQuiet =
-            std::chrono::nanoseconds(link.wantedUntil + ns(SdlAudioDevice::ParkAfter) - now);
-        link.changed.wait_for(
-            hold, std::min<std::chrono::nanoseconds>(untilQuiet, SdlAudioDevice::StatusCheckEvery));
+        const std::int64_t untilQuiet = link.wantedUntil + ns(SdlAudioDevice::ParkAfter) - now;
+        const std::int64_t wait = std::min(untilQuiet, ns(SdlAudioDevice::MarkAliveEvery));
+        const std::int64_t deadline = GameClock::monotonicNs() + wait;
+        link.changed.wait_for(hold, std::chrono::nanoseconds(wait));
         if (link.quit) return DeviceEvent::Exit;
-        if (std::chrono::steady_clock::now() - lastStatusCheck >=
-            SdlAudioDevice::StatusCheckEvery) {
-          lastStatusCheck = std::chrono::steady_clock::now();
+        const std::int64_t woke = GameClock::monotonicNs();
+        // Only a punctual wake is a mark of life: one held up past the bound may come from a
+        // stop that has ended but not yet been counted.
+        if (woke - deadline < ns(SdlAudioDevice::MarkLateBound)) {
+          hold.unlock();
+          markAlive(link, woke);
+          hold.lock();
+        }
+        if (woke - lastStatusCheck >= ns(SdlAudioDevice::StatusCheckEvery)) {
+          lastStatusCheck = woke;
           bool gone = false;
           unlocked(hold, false,
                    [&] { gone = sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; });
@@ -173,13 +191,14 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
         }
         break;
       }
-      case DeviceState::Parked:
+      case DeviceState::Parked: {
         if (want) return DeviceEvent::Want;
-        if (std::chrono::steady_clock::now() - parkedSince >= SdlAudioDevice::IdleCloseAfter) {
-          return DeviceEvent::Idle;
-        }
-        link.changed.wait_until(hold, parkedSince + SdlAudioDevice::IdleCloseAfter);
+        const std::int64_t left =
+            parkedSince + ns(SdlAudioDevice::IdleCloseAfter) - GameClock::monotonicNs();
+        if (left <= 0) return DeviceEvent::Idle;
+        link.changed.wait_for(hold, std::chrono::nanoseconds(left));
         break;
+      }
       case DeviceState::Closed:
         if (want) return DeviceEvent::Want;
         link.changed.wait(hold);
@@ -241,6 +260,7 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   {
     std::lock_guard<std::mutex> target(link.targetLock);
     link.timing = newStreamTiming(rate, frames);
+    link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
     link.renderer.emplace(rate);
   }
   hold.unlock();
@@ -370,6 +390,8 @@ SdlAudioDevice::~SdlAudioDevice() {
 void SdlAudioDevice::soundScheduled(std::int64_t untilTick) {
   const std::int64_t until = tickStartNs(untilTick);
   const std::int64_t now = link_->clock->now();
+  // Sound is due till the stream parks: the device thread marks the program alive meanwhile.
+  link_->clock->dueUntil(until + ns(ParkAfter));
   std::lock_guard<std::mutex> hold(link_->lock);
   if (link_->firstWanted == Never) link_->firstWanted = now;
   link_->wantedUntil = std::max(link_->wantedUntil, until);

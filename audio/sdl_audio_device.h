@@ -50,6 +50,11 @@ class SdlAudioDevice final : public ToneOutput {
   // and two buffers of silence, so that a device that replays its buffer when it runs dry
   // replays silence.
   static constexpr std::chrono::milliseconds ParkAfter{250};
+  // While sound is due, the device thread marks the program alive this often (GameClock), so
+  // that a stop from outside counts from no earlier than this before it began.
+  static constexpr std::chrono::milliseconds MarkAliveEvery{5};
+  // A wake later than this past its time is no mark of life (it may follow a stop).
+  static constexpr std::chrono::milliseconds MarkLateBound{10};
   // How often the device thread asks SDL whether a playing device is still there.
   static constexpr std::chrono::milliseconds StatusCheckEvery{500};
   // How long the end of the run waits for the device thread to close the device.

@@ -1,5 +1,6 @@
 #include "audio/stream_timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -61,6 +62,11 @@ StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer) 
   return timing;
 }
 
+void streamContinued(StreamTiming& timing) {
+  timing.looping = false;
+  timing.resumeBuffers = ResumeHoldBuffers;
+}
+
 std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame) {
   return timing.anchorNs +
          static_cast<std::int64_t>(
@@ -105,14 +111,25 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
   const std::int64_t ahead = contiguous - target;
   const auto length = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(frames)} *
                                                 NanosecondsPerSecond / timing.rateHz);
-  if (ahead < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
+  if (timing.resumeBuffers > 0) {
+    --timing.resumeBuffers;
+    timing.heldLagNs = std::min(timing.heldLagNs, ahead);
+  }
+  const auto silentSpan = [&] {
+    return waveQuiet && silentBetween(schedule, std::min(contiguous, target),
+                                      std::max(contiguous, target) + length);
+  };
+  if (ahead - timing.heldLagNs < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
+    timing.heldLagNs = 0;
     anchor(timing, startFor(target));
+  } else if (timing.heldLagNs < 0 && timing.resumeBuffers == 0 && silentSpan()) {
+    // The lag a continue left is taken out where nobody hears it.
+    timing.heldLagNs = 0;
+    anchor(timing, target);
   } else if (fresh < contiguous) {
     // It begins in a stretch already rendered (as silence, since tones never overlap).
     anchor(timing, std::max(fresh, target - lagLimit));
-  } else if (std::abs(ahead) > SilentSlackBuffers * timing.periodNs && waveQuiet &&
-             silentBetween(schedule, std::min(contiguous, target),
-                           std::max(contiguous, target) + length)) {
+  } else if (std::abs(ahead) > SilentSlackBuffers * timing.periodNs && silentSpan()) {
     anchor(timing, target);
   }
   return frameTimeNs(timing, timing.nextFrame);

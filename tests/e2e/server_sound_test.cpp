@@ -247,6 +247,77 @@ INSTANTIATE_TEST_SUITE_P(ServerSound, StoppedInAShell,
                            return std::string(c.param.name);
                          });
 
+class StoppedFromOutside : public ::testing::TestWithParam<SoundRoute> {};
+
+// The game stopped from outside (SIGSTOP, SIGCONT) twenty times for 50 ms during the opening
+// tune: each stop counts from when it began, so the music after the stops is late by the time
+// stopped and no more, nothing is played twice, and the count prompt is late by as much.
+TEST_P(StoppedFromOutside, TheMusicIsLateByTheStopsAndNoMore) {
+  constexpr int Stops = 20;
+  constexpr auto StopFor = 50ms;
+  constexpr auto RunFor = 150ms;
+  const SoundRoute& route = GetParam();
+  AudioServer server(route.server);
+  ServerRecording recording(server);
+  Clock::time_point firstStop;
+  Clock::time_point lastContinue;
+  double stoppedSeconds = 0;
+  OneQuestionSteps steps;
+  steps.duringOpening = [&](VtSession& game) {
+    game.pumpFor(300ms);
+    for (int k = 0; k < Stops; ++k) {
+      const Clock::time_point stoppedAt = Clock::now();
+      if (k == 0) firstStop = stoppedAt;
+      kill(game.pid(), SIGSTOP);
+      game.pumpFor(StopFor);
+      lastContinue = Clock::now();
+      kill(game.pid(), SIGCONT);
+      stoppedSeconds += secondsBetween(stoppedAt, lastContinue);
+      game.pumpFor(RunFor);
+    }
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, route.sdlDriver, recording, steps);
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  EXPECT_NEAR(secondsBetween(run.game.titleAt, run.game.promptAt),
+              secondsToCountPrompt() + stoppedSeconds, 0.25);
+
+  NoteLimits limits;
+  limits.allowedBreaks = Stops;
+  limits.longestBreakSeconds = 0.5;
+  limits.breaksFromSample = static_cast<double>(recording.samplesArrivedBy(firstStop));
+  const std::vector<Passage> passages = oneWrongAnswerGame();
+  const RecordingCheck check = checkRecording(run.samples, CaptureRateHz, passages, limits);
+  double shift = 0;
+  for (const MusicBreak& stop : check.breaks) {
+    EXPECT_EQ(stop.passage, "opening") << stop;
+    shift += stop.shiftSamples / CaptureRateHz;
+  }
+  EXPECT_NEAR(shift, stoppedSeconds, 0.25) << check.breaks.size() << " breaks";
+  // Every note before the first stop and after the last is whole and at its place; those the
+  // stops cut may have holes.
+  const auto duringStops = [&](const NoteFinding& note) {
+    return note.passage == "opening" && note.expectedSample >= limits.breaksFromSample &&
+           note.expectedSample <
+               static_cast<double>(recording.samplesArrivedBy(lastContinue)) + CaptureRateHz * 0.2;
+  };
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    if (notePasses(note, limits) || (duringStops(note) && note.placed)) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, StoppedFromOutside,
+    ::testing::Values(SoundRoute{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false},
+                      SoundRoute{"PipeWire", SoundServer::PipeWire, "pulseaudio", false}),
+    [](const ::testing::TestParamInfo<SoundRoute>& route) {
+      return std::string(route.param.name);
+    });
+
 // Stops (SIGSTOP) or continues every process of the server.
 void signalServer(const AudioServer& server, int signal) {
   for (pid_t pid : server.processes()) kill(pid, signal);
