@@ -54,8 +54,10 @@ void anchor(StreamTiming& t, std::int64_t gameNs) {
 
 }  // namespace
 
-StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer) {
+StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
+                             std::int64_t openedFromNs) {
   StreamTiming timing;
+  timing.joinFromNs = openedFromNs;
   timing.rateHz = rateHz;
   timing.periodNs = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(framesPerBuffer)} *
                                               NanosecondsPerSecond / rateHz);
@@ -87,6 +89,16 @@ std::int64_t firstNewToneNs(const ToneSchedule& schedule, std::uint64_t seen) {
   return NoTick;
 }
 
+// The start, in game time, of the first sounding tone that starts at `fromNs` or later, or NoTick.
+std::int64_t firstToneFromNs(const ToneSchedule& schedule, std::int64_t fromNs) {
+  for (std::uint64_t n = schedule.first; n < schedule.next; ++n) {
+    const ScheduledTone& tone = schedule.at(n);
+    if (tone.start == NoTick || tone.event.period <= SilencePeriod) continue;
+    if (tickStartNs(tone.start) >= fromNs) return tickStartNs(tone.start);
+  }
+  return NoTick;
+}
+
 std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
                          const ToneSchedule& schedule, bool waveQuiet) {
   const auto target = static_cast<std::int64_t>(followCallback(timing, nowNs));
@@ -104,7 +116,15 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
     return forTheTone ? fresh - StartLeadIn.count() : at;
   };
   if (!timing.placed) {
-    anchor(timing, startFor(target));
+    const std::int64_t queuedSinceOpen =
+        timing.joinFromNs == NoTick ? NoTick : firstToneFromNs(schedule, timing.joinFromNs);
+    if (queuedSinceOpen != NoTick && queuedSinceOpen >= target - LateOpenHold.count() &&
+        queuedSinceOpen < target - lagLimit) {
+      anchor(timing, queuedSinceOpen - StartLeadIn.count());
+      timing.heldLagNs = std::min<std::int64_t>(0, timing.anchorNs - target);
+    } else {
+      anchor(timing, startFor(target));
+    }
     return frameTimeNs(timing, timing.nextFrame);
   }
   const std::int64_t contiguous = frameTimeNs(timing, timing.nextFrame);

@@ -46,6 +46,11 @@ constexpr std::int64_t FreshToneLagBuffers = 2;
 // stalled while the process ran. A stop of the process is no guess from such a gap: it comes as
 // an event (streamContinued()).
 constexpr std::int64_t LoopResetBuffers = 4;
+// A stream opened for sound queued while the device was opening (a server slow to take a new
+// stream, a headset waking) starts with the first tone queued since the open began, if it began
+// no longer ago than this: the first sound after a silence is heard whole, late by the open, and
+// the lag is taken out in the next silence.
+constexpr std::chrono::nanoseconds LateOpenHold = std::chrono::seconds(2);
 // After a continue, a lag of the stream behind the clock is held, not skipped, for this many
 // buffers: the time a server takes to run a stream again (five buffers were seen on a loaded
 // machine), with room to spare.
@@ -84,10 +89,13 @@ struct StreamTiming {
   // After a continue: buffers left in which a lag is held, and the lag held (ns, at most 0).
   int resumeBuffers = 0;
   std::int64_t heldLagNs = 0;
+  std::int64_t joinFromNs = NoTick;  // game ns the device began opening at, for the first buffer
 };
 
-// A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet.
-StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer);
+// A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet; `openedFromNs`
+// is the game time its device began opening at (NoTick: none to join from).
+StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
+                             std::int64_t openedFromNs = NoTick);
 
 // The game time that stream frame `frame` sounds.
 std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame);
