@@ -46,7 +46,6 @@ double followCallback(StreamTiming& t, std::int64_t nowNs) {
 }
 
 void anchor(StreamTiming& t, std::int64_t gameNs) {
-  if (t.placed) ++t.reanchors;
   t.placed = true;
   t.anchorFrame = t.nextFrame;
   t.anchorNs = gameNs;

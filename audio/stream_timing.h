@@ -84,7 +84,6 @@ struct StreamTiming {
   double loopTime = 0;          // smoothed time of the latest callback
   double loopNext = 0;          // predicted time of the next one
   double loopPeriod = 0;        // smoothed period between callbacks
-  std::int64_t reanchors = 0;   // times the mapping was set again after its first placing
   std::uint64_t tonesSeen = 0;  // tones of the schedule queued before the latest buffer
   // After a continue: buffers left in which a lag is held, and the lag held (ns, at most 0).
   int resumeBuffers = 0;

@@ -31,6 +31,16 @@ struct Placements {
   std::int64_t reanchors = 0;
 };
 
+// How many times the mapping was set anew: buffers that do not follow the one before.
+std::int64_t reanchorsIn(const std::vector<std::int64_t>& placed) {
+  const auto length = static_cast<std::int64_t>(Frames * 1'000'000'000ULL / Rate);
+  std::int64_t count = 0;
+  for (std::size_t k = 1; k < placed.size(); ++k) {
+    if (std::llabs(placed[k] - placed[k - 1] - length) > 1) ++count;
+  }
+  return count;
+}
+
 // Callbacks at the game times `calls`, each for one buffer.
 Placements play(const std::vector<std::int64_t>& calls, const ToneSchedule& schedule) {
   StreamTiming timing = newStreamTiming(Rate, Frames);
@@ -39,7 +49,7 @@ Placements play(const std::vector<std::int64_t>& calls, const ToneSchedule& sche
     run.placed.push_back(placeBuffer(timing, at, Frames, schedule, true));
     bufferDone(timing, Frames);
   }
-  run.reanchors = timing.reanchors;
+  run.reanchors = reanchorsIn(run.placed);
   return run;
 }
 
@@ -123,7 +133,7 @@ Placements playThroughAStop(const std::vector<std::int64_t>& calls, std::size_t 
     run.placed.push_back(placeBuffer(timing, at, Frames, schedule, true));
     bufferDone(timing, Frames);
   }
-  run.reanchors = timing.reanchors;
+  run.reanchors = reanchorsIn(run.placed);
   return run;
 }
 

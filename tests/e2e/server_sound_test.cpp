@@ -404,5 +404,109 @@ TEST(ServerSound, AServerStalledInATuneCostsNothingButTheStall) {
   EXPECT_EQ(run.screen.find("talverin:"), std::string::npos) << run.screen;
 }
 
+// Long enough at a silent prompt for the device to have closed for the silence.
+constexpr auto DeviceClosedAfter = 3s;
+
+// A player long at the question, the device closed for the silence, and a server half a second
+// slow to take the new stream when the answer is typed at once with its Enter: the device still
+// opening is not absent, so the buzz and the closing tune are heard whole, each at its own
+// pace, and the end waits for them.
+TEST(ServerSound, ADeviceSlowToOpenAfterASilencePlaysTheBuzzAndTheClosingTuneWhole) {
+  AudioServer server(SoundServer::PulseAudio);
+  ServerRecording recording(server);
+  std::thread continuer;
+  OneQuestionSteps steps = answerAfterTheOpening();
+  const auto afterTheOpening = steps.beforeAnswer;
+  steps.beforeAnswer = [&](VtSession& game) {
+    afterTheOpening(game);
+    game.pumpFor(DeviceClosedAfter);
+    signalServer(server, SIGSTOP);
+    continuer = std::thread([&server] {
+      std::this_thread::sleep_for(500ms);
+      signalServer(server, SIGCONT);
+    });
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
+  if (continuer.joinable()) continuer.join();
+  signalServer(server, SIGCONT);
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  expectBuzzAndClosing(run, recording);
+}
+
+// Steps for a run whose server is ended by `whileRunning` and perhaps started again; a recording
+// on the server as it is at the answer.
+struct LostServerRun {
+  RecordedGame run;
+  std::optional<ServerRecording> recording;
+};
+
+void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServerRun& lost) {
+  const auto beforeAnswer = steps.beforeAnswer;
+  steps.beforeAnswer = [&](VtSession& game) {
+    if (beforeAnswer) beforeAnswer(game);
+    if (server.processes().empty()) return;
+    lost.recording.emplace(server);
+  };
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, "pulseaudio");
+  {
+    VtSession game(options);
+    lost.run.game = playOneWrongAnswer(game, steps);
+    lost.run.screen = game.dump();
+  }
+  std::this_thread::sleep_for(500ms);
+  if (lost.recording) {
+    lost.recording->stop();
+    lost.run.samples = lost.recording->samples();
+  }
+}
+
+// A server killed in the middle of the opening and started again 1.1 s later: the next sounds
+// find it, every note of the buzz and the closing tune is heard on it, and the player is told
+// when sound went off and when it came back.
+TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
+  AudioServer server(SoundServer::PulseAudio);
+  LostServerRun lost;
+  playLosingTheServer(server, answerAfterTheOpening([&server](VtSession& game) {
+                        game.pumpFor(1500ms);
+                        server.stop();
+                        game.pumpFor(1100ms);
+                        server.start();
+                      }),
+                      lost);
+  ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
+  EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
+  ASSERT_TRUE(lost.recording);
+  expectBuzzAndClosing(lost.run, *lost.recording);
+  const std::string& screen = lost.run.screen;
+  EXPECT_NE(screen.find("talverin: sound went off "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" into the game: the audio device was lost, and came back "),
+            std::string::npos)
+      << screen;
+}
+
+// A server killed at a prompt, the device closed: the game goes on silently and says so after
+// the game, with the time sound went off.
+TEST(ServerSound, AServerKilledAtAPromptIsToldOfAfterTheGame) {
+  AudioServer server(SoundServer::PulseAudio);
+  OneQuestionSteps steps = answerAfterTheOpening();
+  const auto afterTheOpening = steps.beforeAnswer;
+  steps.beforeAnswer = [&](VtSession& game) {
+    afterTheOpening(game);
+    game.pumpFor(DeviceClosedAfter);
+    server.stop();
+  };
+  LostServerRun lost;
+  playLosingTheServer(server, steps, lost);
+  ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
+  EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
+  const std::string& screen = lost.run.screen;
+  EXPECT_NE(screen.find("talverin: sound went off "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" into the game: the audio device was lost"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("came back"), std::string::npos) << screen;
+}
+
 }  // namespace
 }  // namespace e2e
