@@ -68,10 +68,8 @@ void GameClock::continuedAt(std::int64_t monotonic) {
   const std::int64_t offset = offset_.load();
   // Nothing was due after the last mark: the program waited on the world, and its marks may be
   // far older than the stop, which then counts for nothing.
-  if (monotonic > seen && due_.load() > seen - offset) {
-    // Never back past a time already given out.
-    const std::int64_t stopped = std::min(monotonic - seen, monotonic - offset - given_.load());
-    if (stopped > 0) offset_ += stopped;
-  }
+  // A thread that ran before this handler may have read the time as if there had been no stop;
+  // what it was given stands (readAt()), and the clock stands still until it is reached.
+  if (monotonic > seen && due_.load() > seen - offset) offset_ += monotonic - seen;
   ++continues_;
 }

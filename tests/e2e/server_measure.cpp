@@ -23,6 +23,10 @@
 //       device's close for silence) after the opening's last note, on each route: PulseAudio,
 //       PipeWire through SDL's own driver, and no sound server at all (SDL falls back to ALSA).
 //       The goal is 0.
+//   server_measure slowlink [--runs N] [--seconds MS]
+//       the one-question game on PulseAudio through a link that holds every byte MS
+//       milliseconds (default 10) each way: how much of the notes' sounding time was heard, and
+//       in how many pieces.
 //   server_measure exit [--runs N] [--server pulseaudio|pipewire] [--driver D]
 //       from the last key, the music over, to the end of the process: with sound and with
 //       --silent, medians.
@@ -51,6 +55,7 @@
 #include "tests/e2e/recorded_notes.h"
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
+#include "tests/e2e/slow_link.h"
 
 namespace {
 
@@ -451,6 +456,38 @@ void measureWakeups(const Settings& settings) {
   }
 }
 
+// ---- slow link -------------------------------------------------------------
+
+void measureSlowLink(const Settings& settings) {
+  const auto eachWay =
+      std::chrono::milliseconds(static_cast<int>(settings.seconds > 0 ? settings.seconds : 10));
+  for (int run = 0; run < settings.runs; ++run) {
+    const e2e::AudioServer server(e2e::SoundServer::PulseAudio);
+    const e2e::SlowLink link(server.pulseAddress(), eachWay);
+    e2e::ServerRecording recording(server);
+    e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
+    server.addClientEnvironment(options.environment, "pulseaudio");
+    options.environment["PULSE_SERVER"] = link.address();
+    e2e::RecordedGame game;
+    {
+      e2e::VtSession session(options);
+      game.game = e2e::playOneWrongAnswer(session);
+      game.screen = session.dump();
+    }
+    std::this_thread::sleep_for(500ms);
+    recording.stop();
+    game.samples = recording.samples();
+    const e2e::HeardShare heard =
+        e2e::heardShare(game.samples, e2e::CaptureRateHz, e2e::oneWrongAnswerGame());
+    std::cout << std::fixed << std::setprecision(1) << "PulseAudio through a link of "
+              << eachWay.count() << " ms each way, run " << run + 1 << ": "
+              << 100.0 * heard.fraction << " % of the notes' sound heard, in " << heard.pieces
+              << " pieces"
+              << (game.screen.find("talverin:") != std::string::npos ? " (a note was left)" : "")
+              << "\n";
+  }
+}
+
 // ---- exit ------------------------------------------------------------------
 
 // From the last key (the answer to the play-again question, the music over) to the end of the
@@ -508,6 +545,8 @@ int main(int argc, char** argv) {
     measureLatency(settings);
   } else if (settings.mode == "idle") {
     measureIdle(settings);
+  } else if (settings.mode == "slowlink") {
+    measureSlowLink(settings);
   } else if (settings.mode == "wakeups") {
     measureWakeups(settings);
   } else if (settings.mode == "exit") {
