@@ -139,6 +139,7 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
                                       std::max(contiguous, target) + length);
   };
   if (ahead - timing.heldLagNs < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
+    if (ahead < 0) ++timing.fellBehind;
     timing.heldLagNs = 0;
     anchor(timing, startFor(target));
   } else if (timing.heldLagNs < 0 && timing.resumeBuffers == 0 && silentSpan()) {

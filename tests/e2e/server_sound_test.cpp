@@ -23,6 +23,7 @@
 #include "tests/e2e/recorded_notes.h"
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
+#include "tests/e2e/slow_link.h"
 
 namespace e2e {
 namespace {
@@ -509,6 +510,29 @@ TEST(ServerSound, AServerKilledAtAPromptIsToldOfAfterTheGame) {
   EXPECT_NE(screen.find("talverin: sound went off "), std::string::npos) << screen;
   EXPECT_NE(screen.find(" into the game: the audio device was lost"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("came back"), std::string::npos) << screen;
+}
+
+// A server behind a slow link (10 ms each way, as a network server or a container's bridge
+// adds): the stream that keeps starving is opened again with a larger buffer, and nearly all of
+// the game's music is heard.
+TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
+  AudioServer server(SoundServer::PulseAudio);
+  const SlowLink link(server.pulseAddress(), 10ms);
+  ServerRecording recording(server);
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, "pulseaudio");
+  options.environment["PULSE_SERVER"] = link.address();
+  RecordedGame run;
+  {
+    VtSession game(options);
+    run.game = playOneWrongAnswer(game);
+    run.screen = game.dump();
+  }
+  std::this_thread::sleep_for(500ms);
+  recording.stop();
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  const HeardShare heard = heardShare(recording.samples(), CaptureRateHz, oneWrongAnswerGame());
+  EXPECT_GE(heard.fraction, 0.9) << heard.pieces << " pieces\n" << run.screen;
 }
 
 }  // namespace
