@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "quiz/file_loader.h"
+#include "questions/file_loader.h"
 
 namespace {
 

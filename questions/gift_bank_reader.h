@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "quiz/question_list.h"
+#include "questions/question_list.h"
 
 // Reads a question file in GIFT, the questions that ask for a typed answer:
 // - questions are separated by blank lines; lines beginning with // are comments, lines

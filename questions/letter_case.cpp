@@ -1,6 +1,6 @@
-#include "quiz/letter_case.h"
+#include "questions/letter_case.h"
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "quiz/answer_judging.h"
+#include "questions/answer_judging.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "quiz/csv_bank_reader.h"
-#include "quiz/gift_bank_reader.h"
-#include "quiz/letter_case.h"
+#include "questions/csv_bank_reader.h"
+#include "questions/gift_bank_reader.h"
+#include "questions/letter_case.h"
 #include "quiz/question_wrap.h"
 
 namespace {
@@ -41,7 +41,8 @@ TEST(AnswerJudging, EachKindJudgesAsItsFormatSays) {
       {"Q {=Naomi =Noomi}", "NAOMI", true},
       {"Q {=Naomi =Noomi}", "noomi", true},
       {"Q {=Naomi =Noomi}", "Naomi ", false},
-      {"Q {=Naomi =%50%Mara}", "Mara", false},
+      {"Q {=Naomi =%50%Mara}", "Mara", true},  // half right is taken as right
+      {"Q {=Naomi =%0%Mara#no}", "Mara", false},
       {"Q {=\xC3\x89sa\xC3\xBC}", "\xC3\xA9SA\xC3\x9C", true},
       {"Q {=\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1}", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
        true},                                                                               // Greek
@@ -73,12 +74,57 @@ TEST(AnswerJudging, EachKindJudgesAsItsFormatSays) {
       {"Q {T}", "y", true},
       {"Q {T}", "Y", true},
       {"Q {T}", "n", false},
-      {"Q {T}", "yes", false},
+      {"Q {T}", "yes", true},
+      {"Q {T}", "True", true},
+      {"Q {T}", "t", true},
+      {"Q {T}", "f", false},
+      {"Q {T}", "maybe", false},
+      {"Q {F}", "No", true},
+      {"Q {F}", "FALSE", true},
+      // Multiple choice: the letter of the right choice, in either case.
+      {"Q {~Orpah =Ruth ~Naomi}", "b", true},
+      {"Q {~Orpah =Ruth ~Naomi}", "B", true},
+      {"Q {~Orpah =Ruth ~Naomi}", "a", false},
+      {"Q {~Orpah =Ruth ~Naomi}", "Ruth", false},
+      {"Q {~Orpah =Ruth ~Naomi}", "d", false},
+      // Numbers in exact decimal: 0.1 + 0.2 is 0.3, and the ends are where they are written.
+      {"Q {#0.3:0.1}", "0.2", true},
+      {"Q {#0.3:0.1}", "0.4", true},
+      {"Q {#0.3:0.1}", "0.40000000000000001", false},
+      {"Q {#1e300}", "1000e297", true},
+      {"Q {#-0}", "0", true},
+      {"Q {#0.1..0.2}", ".15", true},
+      {"Q {#0.1..0.2}", "1.", false},
       {"Q {FALSE}", "N", true},
       {"Q {FALSE}", "y", false},
   };
   for (const JudgingCase& c : cases) {
     EXPECT_EQ(judged(c), c.right) << c.file << " typed '" << c.typed << "'";
+  }
+}
+
+// Forgiving, for every format: letter case, accents and surrounding spaces never count; the
+// numbers, choices and true-or-false words are judged as they are.
+TEST(AnswerJudging, ForgivingForgivesCaseAccentsAndSpacesEverywhere) {
+  const JudgingCase cases[] = {
+      {"Q,Ruth,r.csv", "ruth", true},
+      {"Q,Ruth,r.csv", "  RUTH  ", true},
+      {"Q,Ruth,r.csv", "Rut", false},
+      {"Q,\xC3\x89sa\xC3\xBC,r.csv", "esau", true},
+      {"Q {=\xC3\x89sa\xC3\xBC}", "ESAU ", true},
+      {"Q {=Esau}", "\xC3\xA9sa\xC3\xBC", true},
+      {"Q {#2}", " 2 ", true},
+      {"Q {~Orpah =Ruth}", " B ", true},
+      {"Q {T}", " Yes ", true},
+  };
+  for (const JudgingCase& c : cases) {
+    const std::string_view file = c.file;
+    const bool csv = file.ends_with(".csv");
+    const BankReading reading =
+        csv ? readCsvBank(file.substr(0, file.size() - 4)) : readGiftBank(file);
+    ASSERT_EQ(reading.list.questions.size(), 1u) << c.file;
+    EXPECT_EQ(isRightAnswer(reading.list, reading.list.questions.front(), c.typed, true), c.right)
+        << c.file << " typed '" << c.typed << "'";
   }
 }
 

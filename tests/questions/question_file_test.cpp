@@ -1,4 +1,4 @@
-#include "quiz/question_file.h"
+#include "questions/question_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "quiz/file_loader.h"
+#include "questions/file_loader.h"
 
 namespace {
 
@@ -19,10 +19,20 @@ TEST(QuestionFile, TheNameSaysTheFormat) {
   EXPECT_EQ(formatForName("dir.gift/RUTH.CSV"), QuestionFormat::Csv);
   EXPECT_EQ(formatForName("ruth.Gift"), QuestionFormat::Gift);
   EXPECT_EQ(formatForName("ruth.txt"), std::nullopt);
+  EXPECT_TRUE(isTextFileName("RUTH.TXT"));
+  EXPECT_FALSE(isTextFileName(".txt"));
+  // Moodle's export downloads as .txt: its answer blocks say it is GIFT.
+  EXPECT_EQ(formatForText("// question: 1\n::Q1::[html]<p>Who?</p>{=Ruth}\n"),
+            QuestionFormat::Gift);
+  EXPECT_EQ(formatForText("Who,Ruth\n"), QuestionFormat::Csv);
+  EXPECT_EQ(formatForText("// {comment}\nWho,\\{Ruth\\}\n"), QuestionFormat::Csv);
+  EXPECT_EQ(formatNamed("GIFT"), QuestionFormat::Gift);
+  EXPECT_EQ(formatNamed("xls"), std::nullopt);
   EXPECT_EQ(formatForName(".csv"), std::nullopt);
   EXPECT_EQ(formatForName("ruth.csv.bak"), std::nullopt);
   EXPECT_EQ(unknownEndingError("ruth.txt"),
-            "ruth.txt: a question file's name ends in .csv or .gift, to say its format\n");
+            "ruth.txt: a question file's name ends in .csv, .gift or .txt, to say its format, or "
+            "--format csv or --format gift says it\n");
 }
 
 TEST(QuestionFile, AFileWithNothingToAskIsRefused) {
@@ -30,9 +40,15 @@ TEST(QuestionFile, AFileWithNothingToAskIsRefused) {
             (std::vector<FileNote>{{0, "the file is empty"}}));
   EXPECT_EQ(readQuestionText(QuestionFormat::Csv, "\n\nquestion,answer,reference\n").errors,
             (std::vector<FileNote>{{0, "no question the game can ask"}}));
-  const BankReading leftOut = readQuestionText(QuestionFormat::Gift, "Pick {~a =b}\n");
-  EXPECT_EQ(leftOut.errors, (std::vector<FileNote>{{0, "no question the game can ask"}}));
-  EXPECT_EQ(leftOut.leftOut.size(), 1u);
+  // Every question left out: the reasons, by line.
+  const BankReading leftOut =
+      readQuestionText(QuestionFormat::Gift, "Pick {~a ~b}\n\n[html]<img src=x> {=a}\n");
+  EXPECT_EQ(leftOut.errors,
+            (std::vector<FileNote>{
+                {0, "no question the game can ask"},
+                {1, "left out: a multiple-choice question with no right choice"},
+                {3, "left out: a question with <img>, which the terminal cannot show"}}));
+  EXPECT_EQ(leftOut.leftOut.size(), 2u);
 }
 
 TEST(QuestionFile, ErrorsAreListedInLineOrderUpToTwenty) {
@@ -51,16 +67,24 @@ TEST(QuestionFile, ErrorsAreListedInLineOrderUpToTwenty) {
 
 TEST(QuestionFile, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   const BankReading reading =
-      readQuestionText(QuestionFormat::Gift, "A {=a}\n\nB {~x =y}\n\nC {T}\n\nD {}\n");
+      readQuestionText(QuestionFormat::Gift,
+                       "$CATEGORY: $course$/top/Ruth\n\nA {=a =%50%b}\n\nB {~x =y ~z}\n\n"
+                       "$CATEGORY: $course$/top/Esther\n\nC {T}\n\nD {}\n\nE {=a->b}\n");
   EXPECT_EQ(checkReport("r.gift", reading),
-            "r.gift: 2 questions\n"
-            "r.gift:3: left out: a multiple-choice question\n"
-            "r.gift:7: left out: an essay question, which has no answer to judge\n");
+            "r.gift: 3 questions\n"
+            "r.gift: category \"$course$/top/Ruth\": 2 questions\n"
+            "r.gift: category \"$course$/top/Esther\": 1 question\n"
+            "r.gift: 1 answer gives partial credit, taken as right\n"
+            "r.gift: 2 questions left out: an essay question (1), a matching question (1)\n"
+            "r.gift:11: left out: an essay question, which has no answer to judge\n"
+            "r.gift:13: left out: a matching question\n");
   EXPECT_EQ(leftOutLine("r.gift", reading),
             "talverin: r.gift: 2 questions were left out, of kinds the game cannot ask; "
             "talverin --check names them\n");
-  const BankReading one = readQuestionText(QuestionFormat::Csv, "Q,a\n");
-  EXPECT_EQ(checkReport("r.csv", one), "r.csv: 1 question\n");
+  const BankReading one = readQuestionText(QuestionFormat::Csv, "Who,Ruth \n");
+  EXPECT_EQ(checkReport("r.csv", one),
+            "r.csv: 1 question\nr.csv: CSV, fields separated by commas\n"
+            "r.csv:1: warning: the spaces around the answer \"Ruth \" are left out\n");
   EXPECT_EQ(leftOutLine("r.csv", one), "");
 }
 

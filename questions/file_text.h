@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quiz/question_list.h"
+#include "questions/question_list.h"
 
 // What every question file must be as text, whatever its format.
 
@@ -18,8 +18,8 @@ std::string_view withoutByteOrderMark(std::string_view text);
 void findUnshowableText(std::string_view text, std::vector<FileNote>& errors);
 
 // A piece of a file's text as a message quotes it, in double quotes: cut short after 40
-// characters, with control characters and broken UTF-8 written as escapes, so that a message
-// about a broken file cannot drive the terminal either.
+// characters, written as shownText (text/shown_text.h) writes it, so that a message about a
+// broken file cannot drive the terminal either.
 std::string quoted(std::string_view text);
 
 // The text with each tab and each line end (CR LF, LF or CR) made one space, as a question or a
@@ -29,6 +29,3 @@ std::string onOneLine(std::string_view text);
 // A question as the answer line asks it: the line shows its own "? " after the question, so a
 // question mark that ends the file's text (and the spaces after it) is left out.
 std::string_view withoutFinalQuestionMark(std::string_view question);
-
-// "U+0301": how a message names a character.
-std::string codePointName(char32_t character);

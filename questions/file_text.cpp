@@ -1,9 +1,10 @@
-#include "quiz/file_text.h"
+#include "questions/file_text.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "console/utf8.h"
+#include "text/shown_text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -59,29 +60,7 @@ void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {
   }
 }
 
-std::string quoted(std::string_view text) {
-  std::string shown = "\"";
-  std::size_t characters = 0;
-  for (std::size_t at = 0; at < text.size(); ++characters) {
-    if (characters == QuotedCharacters) {
-      shown += "...";
-      break;
-    }
-    const Utf8Character read = decodeUtf8(text.substr(at));
-    if (!read.valid) {
-      shown += hexByte(static_cast<unsigned char>(text[at]));
-    } else if (read.character == '\n') {
-      shown += "\\n";
-    } else if (isControl(read.character)) {
-      shown += read.character < 0x80 ? hexByte(static_cast<unsigned char>(read.character))
-                                     : codePointName(read.character);
-    } else {
-      shown += text.substr(at, read.length);
-    }
-    at += read.length;
-  }
-  return shown + "\"";
-}
+std::string quoted(std::string_view text) { return quotedText(text, QuotedCharacters); }
 
 std::string onOneLine(std::string_view text) {
   if (std::none_of(text.begin(), text.end(),
@@ -103,10 +82,4 @@ std::string_view withoutFinalQuestionMark(std::string_view question) {
   if (last == std::string_view::npos || question[last] != '?') return question;
   question = question.substr(0, last);
   return question.substr(0, question.find_last_not_of(' ') + 1);
-}
-
-std::string codePointName(char32_t character) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-  return text;
 }

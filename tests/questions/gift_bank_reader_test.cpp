@@ -1,11 +1,11 @@
-#include "quiz/gift_bank_reader.h"
+#include "questions/gift_bank_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/quiz/bank_reading_text.h"
+#include "tests/questions/bank_reading_text.h"
 
 namespace {
 
@@ -24,15 +24,16 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
        {"1 Who was Ruth's mother-in-law | Naomi | Ruth 1:4 | any case: Naomi Noomi"}},
       {"an answer without '=', feedback and weights",
        "Q1 {Moab}\n\nQ2 {=Boaz#right =%100%boaz =%50%Obed =%0%Elimelech =%1e300%Ruth}\n",
-       {"1 Q1 | Moab |  | any case: Moab", "3 Q2 | Boaz |  | any case: Boaz boaz"}},
+       {"1 Q1 | Moab |  | any case: Moab", "3 Q2 | Boaz |  | any case: Boaz#right boaz Obed(50%)"}},
       {"comments, categories, titles and format tags",
        "// Ruth, chapter 1\n$CATEGORY: ruth/one\n\n::Q1:: [plain] Where was Naomi from "
        "{=Bethlehem}\n\n// between\n::Q2::[markdown]*Who* went with her {=Ruth}\n",
        {"4 Where was Naomi from | Bethlehem |  | any case: Bethlehem",
-        "7 *Who* went with her | Ruth |  | any case: Ruth"}},
+        "7 Who went with her | Ruth |  | any case: Ruth"}},
       {"answer blocks over several lines, text after the block",
        "Ruth gleaned\nin the field of {\n  =Boaz\n  =boaz # the same\n} the kinsman.\n",
-       {"1 Ruth gleaned in the field of _____ the kinsman. | Boaz |  | any case: Boaz boaz"}},
+       {"1 Ruth gleaned in the field of _____ the kinsman. | Boaz |  | any case: Boaz "
+        "boaz#the same"}},
       {"a block right before punctuation",
        "Naomi came back from {=Moab}.\n",
        {"1 Naomi came back from _____. | Moab |  | any case: Moab"}},
@@ -40,7 +41,7 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
        "Sons {#2}\n\nYears {#10:1 ####Ruth 1:4}\n\nRange {#1..5}\n\nAny {#=3 =%50%4 =7:0.5}\n",
        {"1 Sons | 2 |  | number: 2..2", "3 Years | 10 (give or take 1) | Ruth 1:4 | number: 9..11",
         "5 Range | any number from 1 to 5 |  | number: 1..5",
-        "7 Any | 3 |  | number: 3..3 6.5..7.5"}},
+        "7 Any | 3 |  | number: 3..3 4..4(50%) 6.5..7.5"}},
       {"true and false, asked with (y/n)",
        "Was Ruth a Moabite? {T}\n\nOrpah went on {FALSE#she turned back ####Ruth 1:14}\n\nQ {TRUE}"
        "\n\nQ {F}\n",
@@ -62,22 +63,28 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
 
 TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
   const std::string text =
-      "Pick {~Orpah =Ruth ~Naomi}\n\n"
+      "Pick several {~%50%Orpah ~%50%Ruth ~%-100%Naomi}\n\n"
       "Match {=Ruth -> Moab =Naomi -> Bethlehem}\n\n"
       "Write about Ruth {}\n\n"
       "Ruth is a book of four chapters.\n\n"
-      "::html::[html]<b>Who</b> {=x}\n\n"
-      "No <i>tag</i> given {=x}\n\n"
-      "Weighed only in part {=%50%a}\n\n"
-      "Kept {=k}\n";
+      "::pic::[html]<p>Who is this? <img src=\"@@PLUGINFILE@@/ruth.png\"></p> {=x}\n\n"
+      "Too many {=a ~b ~c ~d ~e ~f ~g ~h ~i ~j ~k}\n\n"
+      "No right one {~a ~b}\n\n"
+      "Kept {=k}\n\n"
+      "A table [html]<table><tr><td>1</td></tr></table> {=x}\n\n"
+      "Two right {=a =b ~c}\n";
   EXPECT_EQ(describe(readGiftBank(text)),
-            (Lines{"15 Kept | k |  | any case: k", "1 left out: a multiple-choice question",
+            (Lines{"15 Kept | k |  | any case: k",
+                   "1 left out: a multiple-choice question with several right choices",
                    "3 left out: a matching question",
                    "5 left out: an essay question, which has no answer to judge",
                    "7 left out: a description, which asks nothing",
-                   "9 left out: a question with HTML markup, which the terminal cannot show",
-                   "11 left out: a question with HTML markup, which the terminal cannot show",
-                   "13 left out: a short answer question with no answer worth full marks"}));
+                   "9 left out: a question with <img>, which the terminal cannot show",
+                   "11 left out: a multiple-choice question with more than 10 choices, more "
+                   "than the letters a to j",
+                   "13 left out: a multiple-choice question with no right choice",
+                   "17 left out: a question with <table>, which the terminal cannot show",
+                   "19 left out: a multiple-choice question with several right choices"}));
 }
 
 TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
@@ -103,8 +110,7 @@ TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
         "5 error: a range whose first number is above its second"}},
       {"answers that can never be typed",
        "Q {=Naomi, Ruth}\n\nQ {=a\\nb}\n",
-       {"1 error: the answer \"Naomi, Ruth\" can never be typed: it has a comma, where the answer "
-        "line ends",
+       {"1 Q | Naomi, Ruth |  | any case: Naomi, Ruth",
         "3 error: the answer \"a\\nb\" can never be typed: it has a character that no key types "
         "(U+000A)"}},
       {"control characters",

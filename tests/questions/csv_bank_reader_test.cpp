@@ -1,11 +1,11 @@
-#include "quiz/csv_bank_reader.h"
+#include "questions/csv_bank_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/quiz/bank_reading_text.h"
+#include "tests/questions/bank_reading_text.h"
 
 namespace {
 
@@ -55,12 +55,42 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        "Q1,a,r\rQ2,b,r\r",
        {"1 Q1 | a | r | exact: a", "2 Q2 | b | r | exact: b"}},
       {"tabs in a question shown as spaces", "Q\tx,a,r\n", {"1 Q x | a | r | exact: a"}},
+      {"semicolons, a header and CR LF, as a spreadsheet in most of Europe saves",
+       "Question;Answer;Reference\r\nWho, of all, went with Naomi;Ruth;Ruth 1:16\r\n",
+       {"2 Who, of all, went with Naomi | Ruth | Ruth 1:16 | exact: Ruth"}},
+      {"tabs", "Q\ta\tr\tb\n", {"1 Q | a | r | exact: a b"}},
+      {"the first record decides, outside quotes",
+       "\"a;b;c\",x,r\nQ,y\n",
+       {"1 a;b;c | x | r | exact: x", "2 Q | y |  | exact: y"}},
+      {"a header in its own order, with alternatives",
+       "ANSWER,q,Alternatives,bible reference,alternatives\nRuth,Who,ruth,Ruth 1:4,Rut\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth ruth Rut"}},
+      {"the short header words", "q,a\nWho,Ruth\n", {"2 Who | Ruth |  | exact: Ruth"}},
+      {"a first row with another word is a question",
+       "question,answer,notes\n",
+       {"1 question | answer | notes | exact: answer"}},
+      {"spaces around an answer left out, and said",
+       "Q,Moab ,r,\t moab\n",
+       {"1 Q | Moab | r | exact: Moab moab",
+        "1 warning: the spaces around the answer \"Moab \" are left out",
+        "1 warning: the spaces around the answer \"\\x09 moab\" are left out"}},
       {"a final question mark left to the answer line",
        "Who? ,a,r\nWhy ?,b,r\nIs it ? or !,c,r\n",
        {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b",
         "3 Is it ? or ! | c | r | exact: c"}},
   };
   for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvBank(c.text)), c.read) << c.what;
+}
+
+TEST(CsvBankReader, FindsTheSeparatorInTheFirstRecord) {
+  EXPECT_EQ(findSeparator("Q,a,r\n"), ',');
+  EXPECT_EQ(findSeparator("\n\nQ;a;r\nQ,a,r,s,t\n"), ';');
+  EXPECT_EQ(findSeparator("Q\ta\tr"), '\t');
+  EXPECT_EQ(findSeparator("Who, truly;Adam;Gen 2\n"), ';');
+  EXPECT_EQ(findSeparator("\"Q;\"\"a;\",b\n"), ',');  // the semicolons are quoted
+  EXPECT_EQ(findSeparator("nothing\n"), ',');
+  EXPECT_EQ(findSeparator(""), ',');
+  EXPECT_EQ(readCsvBank("Q;a\n").separatorName, "semicolons");
 }
 
 TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
@@ -72,10 +102,11 @@ TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
       {"no question",
        ",a,r\n ? ,a,r\n",
        {"1 error: a row without a question", "2 error: a row without a question"}},
-      {"semicolons",
-       "Q;a;r\n",
-       {"1 error: a row without an answer; the fields of a row are separated by commas, not "
-        "semicolons"}},
+      {"semicolons in a file of commas",
+       "Q,a,r\nQ;a;r\n",
+       {"1 Q | a | r | exact: a",
+        "2 error: a row without an answer; the fields of this file are separated by commas, as "
+        "its first row's are"}},
       {"an unclosed quote, noted where it opens, its row not read as well",
        "Q,a,r\nQ2,\"a,r\nQ3\n",
        {"1 Q | a | r | exact: a", "2 error: a quote that is never closed"}},
@@ -87,20 +118,16 @@ TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
       {"answers that can never be typed",
        "Q1, Moab,r\nQ2,\"Naomi, Ruth\",r\nQ3,\"\"\"x\"\"\",r\nQ4,a,r,e\xCC\x81\nQ5,a\tb,r\n"
        "Q6,\"a\nb\",r\n",
-       {"4 Q4 | a | r | exact: a",
-        "1 error: the answer \" Moab\" can never be typed: it begins with a space, which the "
-        "answer line drops",
-        "2 error: the answer \"Naomi, Ruth\" can never be typed: it has a comma, where the answer "
-        "line ends",
-        "3 error: the answer \"\"x\"\" can never be typed: it begins with a double quote, which "
-        "the answer line drops",
-        "4 error: the answer \"e\xCC\x81\" can never be typed: it has a character that no key "
-        "types (U+0301)",
+       {"1 Q1 | Moab | r | exact: Moab", "2 Q2 | Naomi, Ruth | r | exact: Naomi, Ruth",
+        "3 Q3 | \"x\" | r | exact: \"x\"",
+        // Saved decomposed, read composed: e and U+0301 are the one letter.
+        "4 Q4 | a | r | exact: a \xC3\xA9",
         "5 error: the answer \"a\x5c"
         "x09b\" can never be typed: it has a character that no key "
         "types (U+0009)",
         "6 error: the answer \"a\\nb\" can never be typed: it has a character that no key types "
-        "(U+000A)"}},
+        "(U+000A)",
+        "1 warning: the spaces around the answer \" Moab\" are left out"}},
       {"an answer longer than the answer line",
        "Q," + std::string(256, 'a') + ",r\n",
        {"1 error: the answer \"" + std::string(40, 'a') +

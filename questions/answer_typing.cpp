@@ -1,16 +1,12 @@
-#include "quiz/answer_typing.h"
+#include "questions/answer_typing.h"
 
 #include "console/text_console.h"
-#include "console/utf8.h"
-#include "quiz/file_text.h"
+#include "questions/file_text.h"
+#include "text/shown_text.h"
+#include "text/utf8.h"
 
 std::optional<std::string> whyNeverTyped(std::string_view answer) {
   if (answer.starts_with(' ')) return "it begins with a space, which the answer line drops";
-  // A line that begins with a double quote is read up to the next one.
-  if (answer.starts_with('"')) return "it begins with a double quote, which the answer line drops";
-  if (answer.find(',') != std::string_view::npos) {
-    return "it has a comma, where the answer line ends";
-  }
   std::size_t characters = 0;
   for (std::size_t at = 0; at < answer.size(); ++characters) {
     if (answer[at] >= 0x20 && answer[at] < 0x7F) {  // printable ASCII, the common case
