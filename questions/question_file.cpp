@@ -31,12 +31,8 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// The kind a left-out note names: its words before ", which" or " with".
-std::string kindOf(const std::string& what) {
-  std::size_t end = what.find(", which");
-  end = std::min(end, what.find(" with "));
-  return what.substr(0, end);
-}
+// The kind a left-out note names: its words before ", which".
+std::string kindOf(const std::string& what) { return what.substr(0, what.find(", which")); }
 
 std::string_view lastPart(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
