@@ -122,7 +122,12 @@ enum class TextFormat { Plain, Markdown, Html };
 // A text of the file as the terminal shows it: unescaped, its markup turned into plain text.
 PlainText formattedText(std::string_view raw, TextFormat format) {
   std::string text = unescapedText(raw);
-  if (format == TextFormat::Html) return plainTextOfHtml(text);
+  if (format == TextFormat::Html) {
+    // The line breaks that "\n" writes are the HTML's own, where a line end is a space.
+    std::string html;
+    for (const char c : text) html += c == '\n' ? std::string("<br>") : std::string(1, c);
+    return plainTextOfHtml(html);
+  }
   if (format == TextFormat::Markdown) return plainTextOfMarkdown(text);
   return {std::move(text), {}};
 }

@@ -67,10 +67,11 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Adds text, with white space runs made one space; a line feed is a line break, kept once.
-void appendCollapsed(std::string& out, std::string_view text) {
+// Adds text, with white space runs made one space; `breaking` text (a "<br>") is a line break,
+// kept once.
+void appendCollapsed(std::string& out, std::string_view text, bool breaking = false) {
   for (const char c : text) {
-    if (c == '\n') {
+    if (breaking) {
       while (!out.empty() && out.back() == ' ') out.pop_back();
       if (!out.empty() && out.back() != '\n') out += '\n';
     } else if (isSpace(c)) {
@@ -202,7 +203,7 @@ PlainText plainTextOfHtml(std::string_view html) {
       }
       continue;
     }
-    if (listed(BreakingTags, name)) appendCollapsed(out, "\n");
+    if (listed(BreakingTags, name)) appendCollapsed(out, "\n", true);
   }
   plain.text = trimmedCopy(std::move(plain.text));
   return plain;
@@ -237,7 +238,7 @@ PlainText plainTextOfMarkdown(std::string_view markdown) {
       }
     }
     if (isSpace(c)) {
-      appendCollapsed(out, std::string_view(&c, 1));
+      appendCollapsed(out, std::string_view(&c, 1), c == '\n');
     } else {
       out += c;
     }
