@@ -18,5 +18,7 @@ cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.cs
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$out/"
 echo "web page: $out/index.html" >&2
 if [ "${1:-}" = serve ]; then
-    exec python3 -m http.server --bind 127.0.0.1 --directory "$out" "${PORT:-8022}"
+    port="${PORT:-8022}"
+    echo "serving the page on http://127.0.0.1:$port/ (Ctrl+C stops)" >&2
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$out" "$port"
 fi

@@ -49,6 +49,6 @@ export async function openPage(browser, url, {clock, viewport = {width: 1280, he
   return page;
 }
 
-export async function waitFor(page, test, arg, timeoutMs = 30000) {
-  await page.waitForFunction(test, arg, {timeout: timeoutMs, polling: 20});
+export async function waitFor(page, test, arg, timeoutMs = 30000, pollingMs = 20) {
+  await page.waitForFunction(test, arg, {timeout: timeoutMs, polling: pollingMs});
 }
