@@ -39,7 +39,6 @@ TerminalControls xtermControls() {
   controls.moveCursor = [](int row, int column) { return csi(row + 1, column + 1, 'H'); };
   controls.foreground = [](int colour) { return colourSequence(colour, 30, 90); };
   controls.background = [](int colour) { return colourSequence(colour, 40, 100); };
-  controls.eraseCharacters = [](int cells) { return csi(cells, 'X'); };
   controls.setScrollRegion = [](int top, int bottom) { return csi(top + 1, bottom + 1, 'r'); };
   controls.resetAttributes = "\x1b[m";
   controls.bold = "\x1b[1m";
@@ -57,7 +56,9 @@ TerminalControls xtermControls() {
   controls.hideCursor = "\x1b[?25l";
   controls.autoMargins = true;
   controls.wrapPending = true;
-  controls.erasesInBackground = true;
+  // Blanks are written, not erased: an erase gives a cell the background only, and each cell is
+  // to keep both its colours, as in the game's screen (and as a screen reader's tree shows).
+  controls.erasesInBackground = false;
   return controls;
 }
 
