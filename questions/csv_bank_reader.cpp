@@ -282,17 +282,11 @@ void readRow(const Row& row, const Columns& columns, char separator, BankReading
 
 BankReading readCsvBank(std::string_view text) {
   BankReading reading;
+  const char separator = findSeparator(text);  // before the mark is taken off: it takes it itself
   text = withoutByteOrderMark(text);
-  // A file saved decomposed (macOS) reads as the same text typed.
-  std::string normalised;
-  if (!isSurelyNfc(text)) {
-    normalised = toNfc(text);
-    text = normalised;
-  }
   findUnshowableText(text, reading.errors);
   // The questions' texts take about what the file does.
   reading.list.texts.reserve(text.size());
-  const char separator = findSeparator(text);
   reading.separatorName = separatorName(separator);
   RowReader rows(text, separator, reading.errors);
   Row row;
@@ -300,6 +294,11 @@ BankReading readCsvBank(std::string_view text) {
   Columns columns;
   while (rows.next(row)) {
     if (rowIsEmpty(row) || row.unclosed) continue;
+    // A file saved decomposed (macOS) reads as the same text typed. Field by field, after the
+    // split: U+037E, the Greek question mark, is a semicolon in Form C, and no separator.
+    for (std::size_t i = 0; i < row.count; ++i) {
+      if (!isSurelyNfc(row.fields[i].text)) row.fields[i].text = toNfc(row.fields[i].text);
+    }
     if (first) {
       first = false;
       if (const std::optional<Columns> header = headerColumns(row)) {

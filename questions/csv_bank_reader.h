@@ -16,7 +16,8 @@
 // either way.
 BankReading readCsvBank(std::string_view text);
 
-// The separator of a CSV text, from its first record that is not empty.
+// The separator of a CSV file's text, from its first record that is not empty (a byte-order mark
+// at the start is no part of it).
 char findSeparator(std::string_view text);
 
 // "comma", "semicolon" or "tab".

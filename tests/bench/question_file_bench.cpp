@@ -45,7 +45,7 @@ std::string giftFile() {
 }
 
 std::size_t bytesTaken(const QuestionList& list) {
-  return list.texts.capacity() + list.answers.capacity() * sizeof(TextSpan) +
+  return list.texts.capacity() + list.answers.capacity() * sizeof(ListedAnswer) +
          list.ranges.capacity() * sizeof(NumberRange) +
          list.questions.capacity() * sizeof(ListedQuestion);
 }
