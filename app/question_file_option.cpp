@@ -44,13 +44,14 @@ std::optional<BankReading> loadQuestionFile(const std::string& path,
     printTo(stderr, errorLines(name, reading.errors));
     return std::nullopt;
   }
-  findUnshowableCharacters(reading);
   return reading;
 }
 
 int checkQuestionFile(const std::string& path, const QuestionFileChoice& choice) {
-  const std::optional<BankReading> reading = loadQuestionFile(path, choice);
+  std::optional<BankReading> reading = loadQuestionFile(path, choice);
   if (!reading) return 1;
+  // Only a teacher's check needs them; a game does not wait for them.
+  findUnshowableCharacters(*reading);
   return writeAndClose(stdout, checkReport(shownName(path), *reading), stderr);
 }
 

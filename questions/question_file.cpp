@@ -41,7 +41,7 @@ std::string_view lastPart(std::string_view path) {
 
 // Where the text sits in its question, for a warning.
 void warnAbout(BankReading& reading, int line, std::string_view where, std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
+  for (std::size_t at = printableAsciiPrefix(text); at < text.size();) {
     const Utf8Character read = decodeUtf8(text.substr(at));
     at += read.length;
     if (read.character < 0x80 || !read.valid) continue;

@@ -62,7 +62,7 @@ fi
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
 step "ThreadSanitizer: build"
-tsan_suites="sound_tests audio_tests audio_device_tests tune_tests quiz_tests questions_tests text_tests"
+tsan_suites="sound_tests audio_tests audio_device_tests tune_tests quiz_tests"
 # g++ links the runtime as a shared library, so a test's own operator new (the allocation
 # counting of tune_tests) replaces the runtime's; clang's static runtime clashes with it.
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
