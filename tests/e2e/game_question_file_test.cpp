@@ -66,6 +66,38 @@ TEST_F(QuestionFiles, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
                          ":7: left out: a description, which asks nothing\n");
 }
 
+// Messages about a file never carry what could drive or reorder the terminal: a right-to-left
+// override in a file's name or in an answer is written as an escape. What the terminal cannot
+// show is named by line, as a warning. --format and --category choose before reading.
+TEST_F(QuestionFiles, MessagesCarryNoControlsAndNameWhatCannotBeShown) {
+  const std::string evil = write("a\xE2\x80\xAEvsc.csv",
+                                 "Q,a\xE2\x80\xAE"
+                                 "b,r\n");
+  const PipedRun refused = runPiped({TALVERIN_PATH, "--check", evil}, defaultEnvironment());
+  EXPECT_EQ(refused.status, exitedWith(1));
+  EXPECT_EQ(refused.err, folder +
+                             "/a<U+202E>vsc.csv:1: the answer \"a<U+202E>b\" can never be "
+                             "typed: it has a character that no key types (U+202E)\n");
+  const std::string wide = write("wide.csv", "Who wrote \xE4\xB8\xAD,a,r\nQ2,b\n");
+  const PipedRun warned = runPiped({TALVERIN_PATH, "--check", wide}, defaultEnvironment());
+  EXPECT_EQ(warned.status, exitedWith(0));
+  EXPECT_EQ(warned.out, wide + ": 2 questions\n" + wide + ": CSV, fields separated by commas\n" +
+                            wide +
+                            ":1: warning: the terminal cannot show U+4E2D in the question; it "
+                            "shows a question mark there\n");
+  const std::string gift = write("asgift.csv", "Q {=a}\n");
+  const PipedRun asGift =
+      runPiped({TALVERIN_PATH, "--format", "gift", "--check", gift}, defaultEnvironment());
+  EXPECT_EQ(asGift.out, gift + ": 1 question\n");
+  const PipedRun noCategory = runPiped({TALVERIN_PATH, "--category", "Esther", "--check",
+                                        std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.gift"},
+                                       defaultEnvironment());
+  EXPECT_EQ(noCategory.status, exitedWith(1));
+  EXPECT_NE(noCategory.err.find(": no category \"Esther\" in the file; it has \"Ruth/Chapter 1\""),
+            std::string::npos)
+      << noCategory.err;
+}
+
 // Each broken file is refused with its name and line, before the terminal
 // is touched: the terminal's modes and screen stay as they were, and only
 // the messages are on it.
@@ -95,6 +127,7 @@ TEST_F(QuestionFiles, BrokenFilesAreRefusedAtOnceWithoutTouchingTheTerminal) {
       {pipe, ": a named pipe, not a file of questions"},
       {dir, ": a directory, not a file of questions"},
       {write("ruth.xls", "Q,a,r\n"), ": a question file's name ends in .csv, .gift or .txt"},
+      {write("all.gift", "P {~a ~b}\n\nQ {}\n"), ":3: left out: an essay question"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
