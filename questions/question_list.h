@@ -65,6 +65,7 @@ struct QuestionList {
   std::vector<std::string> categories{std::string()};
   bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
   bool answersKeepCommas = true;  // the answer line is taken whole, commas included
+  bool typedInNfc = true;         // a typed answer is normalised to NFC before it is judged
 };
 
 std::string_view textOf(const QuestionList& list, TextSpan span);
