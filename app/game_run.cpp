@@ -13,7 +13,7 @@
 #include "errors/program_error.h"
 #include "quiz/end_sequence.h"
 #include "quiz/game_score.h"
-#include "quiz/quiz_flow.h"
+#include "quiz/quiz_run.h"
 #include "sound/game_clock.h"
 #include "sound/tone_queue.h"
 
@@ -68,15 +68,12 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
   services.forgiving = settings.forgiving;
   services.questions = &questions;
   try {
-    runQuiz(services);
-  } catch (const ProgramError& error) {
-    reportError(console, error.number, error.position);
+    runQuizToItsEnd(services);
   } catch (const TerminalClosed&) {
     // The window is gone: no music for anybody, and the end of a hang-up.
     tones.abort();
     terminal.restore();
     dieOfSignal(SIGHUP);
-  } catch (const BreakRequest&) {
   }
   ending = true;
   if (!output->audible()) {
