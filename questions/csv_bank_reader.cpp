@@ -192,7 +192,10 @@ class RowReader {
   bool* unclosed_ = nullptr;
 };
 
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
+// Spaces and tabs, tested directly: find_first_not_of looks each character up in its set.
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool isBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), isSpaceOrTab); }
 
 bool rowIsEmpty(const Row& row) {
   for (std::size_t i = 0; i < row.count; ++i) {
@@ -216,16 +219,12 @@ std::string_view oneLine(const Field* field, std::string& buffer) {
 }
 
 std::string_view trimmedView(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == text.npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  while (!text.empty() && isSpaceOrTab(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpaceOrTab(text.back())) text.remove_suffix(1);
+  return text;
 }
 
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == text.npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 // A header row's words for each column, in any letter case.
 enum class Heading { Question, Answer, Reference, Alternatives, None };
