@@ -122,6 +122,12 @@ enum class TextFormat { Plain, Markdown, Html };
 // A text of the file as the terminal shows it: unescaped, its markup turned into plain text.
 PlainText formattedText(std::string_view raw, TextFormat format) {
   std::string text = unescapedText(raw);
+  // Most texts hold no markup at all: unescaped, they are plain already.
+  const bool markup = std::any_of(text.begin(), text.end(), [](char c) {
+    return c == '<' || c == '&' || c == '\n' || c == '*' || c == '_' || c == '[' || c == '`' ||
+           c == '\\' || c == '!';
+  });
+  if (!markup) return {std::move(text), {}};
   if (format == TextFormat::Html) {
     // The line breaks that "\n" writes are the HTML's own, where a line end is a space.
     std::string html;
