@@ -284,7 +284,7 @@ const Field* fieldAt(const Row& row, std::size_t field) {
 
 // Keeps one answer, trimmed of the spaces around it (a spreadsheet's stray space would make a
 // question nobody can win); false when it can never be typed.
-bool keepAnswer(const Field& field, BankReading& reading) {
+bool keepAnswer(const Field& field, QuestionFileReading& reading) {
   const std::string_view answer = trimmedView(field.text);
   if (answer.size() != field.text.size()) {
     reading.warnings.push_back(
@@ -301,7 +301,7 @@ bool keepAnswer(const Field& field, BankReading& reading) {
 }
 
 // Keeps the row's answers, noting those that can never be typed; false when none can.
-bool keepAnswers(const Row& row, const Columns& columns, BankReading& reading) {
+bool keepAnswers(const Row& row, const Columns& columns, QuestionFileReading& reading) {
   bool kept = keepAnswer(row.fields[columns.answer], reading);
   auto further = [&](std::size_t i) {
     const Field& field = row.fields[i];
@@ -318,7 +318,7 @@ bool keepAnswers(const Row& row, const Columns& columns, BankReading& reading) {
   return kept;
 }
 
-void readRow(const Row& row, const Columns& columns, char separator, BankReading& reading) {
+void readRow(const Row& row, const Columns& columns, char separator, QuestionFileReading& reading) {
   std::string buffer;
   const std::string_view text = oneLine(fieldAt(row, columns.question), buffer);
   const std::string_view asked = withoutFinalQuestionMark(text);
@@ -357,8 +357,8 @@ void readRow(const Row& row, const Columns& columns, char separator, BankReading
 
 }  // namespace
 
-BankReading readCsvBank(std::string_view text) {
-  BankReading reading;
+QuestionFileReading readCsvQuestions(std::string_view text) {
+  QuestionFileReading reading;
   const char separator = findSeparator(text);  // before the mark is taken off: it takes it itself
   text = withoutByteOrderMark(text);
   findUnshowableText(text, reading.errors);

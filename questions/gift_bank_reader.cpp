@@ -199,7 +199,7 @@ std::vector<AnswerPiece> answerPieces(std::string_view answers) {
 
 class GiftReader {
  public:
-  explicit GiftReader(BankReading& reading) : reading_(reading), list_(reading.list) {}
+  explicit GiftReader(QuestionFileReading& reading) : reading_(reading), list_(reading.list) {}
 
   void readBlock(const Block& block, std::uint32_t category);
 
@@ -217,7 +217,7 @@ class GiftReader {
   bool keepNumbers(std::string_view answers, int line, ListedQuestion& question);
   std::optional<NumberRange> readRange(std::string_view numbers, int line, std::string& shown);
 
-  BankReading& reading_;
+  QuestionFileReading& reading_;
   QuestionList& list_;
   TextFormat format_ = TextFormat::Html;
   bool unshowable_ = false;  // a text of this question could not be shown; it is left out
@@ -571,8 +571,8 @@ bool isBlankLine(std::string_view line) {
 
 }  // namespace
 
-BankReading readGiftBank(std::string_view text) {
-  BankReading reading;
+QuestionFileReading readGiftQuestions(std::string_view text) {
+  QuestionFileReading reading;
   text = withoutByteOrderMark(text);
   // A file saved decomposed (macOS) reads as the same text typed.
   std::string normalised;

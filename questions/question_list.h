@@ -95,7 +95,7 @@ struct FileNote {
 
 // A question file as read: the questions it asks, the errors that refuse it, the questions it
 // leaves out, and what a teacher is told besides (--check's warnings).
-struct BankReading {
+struct QuestionFileReading {
   QuestionList list;
   std::vector<FileNote> errors;
   std::vector<FileNote> leftOut;

@@ -15,7 +15,7 @@ PageQuestions readPageQuestions(std::string_view name, std::string_view text) {
     result.messages = std::string(name) + ": the file is too large for a question file\n";
     return result;
   }
-  BankReading reading = readQuestionText(*format, text);
+  QuestionFileReading reading = readQuestionText(*format, text);
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
     return result;

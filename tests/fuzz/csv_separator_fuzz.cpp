@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::size_t count : counts) {
     fuzzCheck(count <= counts[chosen], "no other separator outnumbers the one found");
   }
-  const BankReading reading = readCsvBank(text);
+  const QuestionFileReading reading = readCsvQuestions(text);
   fuzzCheck(reading.separatorName == separatorName(separator), "the reading names its separator");
   checkBankReading(text, reading);
   return 0;
