@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   if (commandLine.action != CommandLineAction::Play) return answerWithoutPlaying(commandLine);
   // A question file is read, and refused, before the terminal is touched.
-  std::optional<BankReading> questionFile;
+  std::optional<QuestionFileReading> questionFile;
   if (!commandLine.bankFile.empty()) {
     questionFile = loadQuestionFile(commandLine.bankFile, choice);
     if (!questionFile) return 1;

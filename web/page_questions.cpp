@@ -1,10 +1,12 @@
 #include "web/page_questions.h"
 
-#include "quiz/question_file.h"
+#include "questions/question_file.h"
 
 PageQuestions readPageQuestions(std::string_view name, std::string_view text) {
   PageQuestions result;
-  const std::optional<QuestionFormat> format = formatForName(name);
+  std::optional<QuestionFormat> format = formatForName(name);
+  // A Moodle export downloads as .txt: its text says the format, as on the desktop.
+  if (!format && isTextFileName(name)) format = formatForText(text);
   if (!format) {
     result.messages = unknownEndingError(name);
     return result;
@@ -13,7 +15,7 @@ PageQuestions readPageQuestions(std::string_view name, std::string_view text) {
     result.messages = std::string(name) + ": the file is too large for a question file\n";
     return result;
   }
-  BankReading reading = readQuestionText(*format, text);
+  QuestionFileReading reading = readQuestionText(*format, text);
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
     return result;

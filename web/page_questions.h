@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "quiz/question_list.h"
+#include "questions/question_list.h"
 
 // A question file the player gave the page, read by the game's own readers: the questions, or
 // nothing and the same "NAME:LINE: ..." messages as on the desktop. `messages` also says how
 // many questions a good file holds and which it leaves out.
 struct PageQuestions {
-  std::optional<BankReading> reading;
+  std::optional<QuestionFileReading> reading;
   std::string messages;
 };
 
