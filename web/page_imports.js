@@ -23,8 +23,8 @@ mergeInto(LibraryManager.library, {
       Module.page.wait(deadlineMs, wakeUp);
     });
   },
-  talverin_page_post_schedule: function (bytes, length) {
-    Module.page.postSchedule(HEAPU8.slice(bytes, bytes + length));
+  talverin_page_post_schedule: function (bytes, length, soundUntilMs) {
+    Module.page.postSchedule(HEAPU8.slice(bytes, bytes + length), soundUntilMs);
   },
   talverin_page_ended: function () {
     Module.page.ended();

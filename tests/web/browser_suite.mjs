@@ -131,17 +131,10 @@ const tests = {
       await waitFor(page, () => talverin.cursor().row === 24 &&
                     talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
       await page.keyboard.type('no such answer');
-      // As in the desktop's test: the buzz once the opening has died away (its longest rest is
-      // 0.31 s), so that each passage begins on an onset of its own.
-      const quietTail = () => page.evaluate(async () => {
-        const sound = await talverin.recording();
-        const tail = sound.subarray(Math.max(0, sound.length - talverin.sampleRate() * 0.6));
-        return sound.length > talverin.sampleRate() && tail.every((x) => Math.abs(x) < 0.01);
-      });
-      for (const started = Date.now(); !(await quietTail());) {
-        assert.ok(Date.now() - started < 60000, 'the opening tune did not end');
-        await new Promise((resolve) => setTimeout(resolve, 250));
-      }
+      // The buzz once the opening has died away, as in the desktop's test, so that each passage
+      // begins on an onset of its own; and once the page has let the audio context sleep, so
+      // that the buzz wakes it, where a start could be lost.
+      await waitFor(page, () => talverin.audioState() === 'suspended', undefined, 60000);
       await page.keyboard.press('Enter');
       await waitForRowText(page, 'Would you like to play again (y/n)?', 60000);
       await page.keyboard.type('n');
