@@ -81,6 +81,11 @@ const tests = {
                    '3. Enter word answers in lower case, with no period afterwards. Capitalize first');
       assert.equal(screen[23], CountPrompt.padEnd(80));
       for (const line of await pageColours(page)) assert.equal(line, 'f3'.repeat(80));
+      // A screen reader reads the screen's rows from the emulator's accessibility tree.
+      const read = await page.evaluate(() =>
+        Array.from(document.querySelectorAll('.xterm-accessibility-tree > div'), (d) => d.textContent));
+      assert.ok(read.some((text) => text.includes('T A L V E R I N')), 'the title is readable');
+      assert.ok(read.some((text) => text.includes(CountPrompt.trim())), 'the prompt is readable');
     });
   },
 
@@ -120,7 +125,8 @@ const tests = {
 
   // One wrong answer with real sound, recorded by the page's own output since the gate: every
   // note of the opening tune, the buzz and the closing tune where the desktop's note checker
-  // expects it.
+  // expects it, with the page's timers throttled as in a hidden tab (the tunes are longer than
+  // the queue: the game is woken to queue the rest by the worklet, not by a timer).
   async recorded_notes() {
     await withPage('?record', async (page) => {
       await page.keyboard.press('Space');
@@ -158,7 +164,7 @@ const tests = {
       } finally {
         rmSync(dir, {recursive: true, force: true});
       }
-    });
+    }, {throttled: true});
   },
 
   // Ctrl+C ends the game as on the desktop: the queued music plays out with the last row saying
