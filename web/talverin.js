@@ -71,6 +71,7 @@
   let gateOpenedBy = null;     // 'key' or 'click': what the page saw open the gate
   let questionFile = null;     // {name, bytes} of a good file, asked instead of the built-in bank
   const input = [];            // key bytes not yet taken by the game
+  const captured = [];         // what the game's runtime printed
   let waiter = null;           // the game's wait in progress
   const encoder = new TextEncoder();
   const timings = {loadStart: performance.now(), gateShown: null, gateOpened: null};
@@ -135,6 +136,7 @@
       if (audio) audio.suspend();
       stopButton.disabled = true;
       element('ended').hidden = false;
+      if (captured.length > 0) messages.textContent = captured.join('\n') + '\n';
       element('again').focus();
     },
   };
@@ -387,7 +389,16 @@
 
   async function load() {
     const [module, speakerResponse] = await Promise.all([
-      createTalverin({print: () => {}, printErr: () => {}}),
+      // What the runtime prints never lands on the game's screen: it is kept, and shown under
+      // the screen once the run is over.
+      createTalverin({
+        print: (text) => captured.push(text),
+        printErr: (text) => captured.push(text),
+        onAbort: (why) => {
+          captured.push('the game stopped: ' + why);
+          page.ended();
+        },
+      }),
       options.silent ? null : fetch('speaker.wasm'),
     ]);
     if (speakerResponse) speakerBytes = await speakerResponse.arrayBuffer();
