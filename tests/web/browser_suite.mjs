@@ -4,7 +4,7 @@
 // and TALVERIN_PATH (the desktop's programs), TALVERIN_EXAMPLES_DIR (the example question files).
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
-import {mkdtempSync, writeFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, writeFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {launchBrowser, openPage, servePage, waitFor} from './page_rig.mjs';
@@ -109,7 +109,19 @@ const tests = {
         for (let r = 0; r < 25; ++r) {
           assert.equal(colours[r], step.colors[r], `prompt ${index + 1}, colours of row ${r + 1}`);
         }
-        await page.keyboard.type(step.keys.replace('\r', ''));
+        const line = step.keys.replace('\r', '');
+        if (line === 'no such answer') {
+          // The wrong answer typed with the line editor's keys, which the emulator sends as
+          // a terminal does: Escape erases the line, Backspace and the Left arrow a character.
+          await page.keyboard.type('xyz');
+          await page.keyboard.press('Escape');
+          await page.keyboard.type('no such answex');
+          await page.keyboard.press('Backspace');
+          await page.keyboard.type('rr');
+          await page.keyboard.press('ArrowLeft');
+        } else {
+          await page.keyboard.type(line);
+        }
         await page.keyboard.press('Enter');
       }
       await waitForState(page, 'ended', 60000);
@@ -218,6 +230,16 @@ const tests = {
 
       await withPage('', async (page) => {
         await page.setInputFiles('#question-file', broken);
+        await waitFor(page, () => document.getElementById('messages').textContent !== '');
+        assert.equal(await page.textContent('#messages'), desktopMessages);
+        // Dropped on the page, the broken file again, then the good one picked.
+        await page.evaluate(() => { document.getElementById('messages').textContent = ''; });
+        const dropped = await page.evaluateHandle((text) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([text], 'broken.csv', {type: 'text/csv'}));
+          return transfer;
+        }, readFileSync(broken, 'utf8'));
+        await page.dispatchEvent('#screen', 'drop', {dataTransfer: dropped});
         await waitFor(page, () => document.getElementById('messages').textContent !== '');
         assert.equal(await page.textContent('#messages'), desktopMessages);
         await page.setInputFiles('#question-file', good);
