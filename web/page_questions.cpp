@@ -1,5 +1,8 @@
 #include "web/page_questions.h"
 
+#include <cstdint>
+#include <string>
+
 #include "quiz/question_file.h"
 
 PageQuestions readPageQuestions(std::string_view name, std::string_view text) {
@@ -10,7 +13,11 @@ PageQuestions readPageQuestions(std::string_view name, std::string_view text) {
     return result;
   }
   if (text.size() > LargestQuestionFileBytes) {
-    result.messages = std::string(name) + ": the file is too large for a question file\n";
+    // As the desktop's loader says it.
+    constexpr std::uint64_t Megabyte = 1024 * 1024;
+    result.messages = std::string(name) + ": larger than the " +
+                      std::to_string(LargestQuestionFileBytes / Megabyte) +
+                      " MB a question file may have\n";
     return result;
   }
   BankReading reading = readQuestionText(*format, text);
