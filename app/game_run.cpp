@@ -29,7 +29,7 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
 }  // namespace
 
 int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList* questionFile) {
+            const QuestionList& questions) {
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
@@ -66,7 +66,7 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
         soundClock.pause(ClosingPause);
       }};
   services.forgiving = settings.forgiving;
-  services.questionFile = questionFile;
+  services.questions = &questions;
   try {
     runQuizToItsEnd(services);
   } catch (const TerminalClosed&) {

@@ -2,14 +2,14 @@
 
 #include "app/command_line.h"
 #include "app/stray_output.h"
-#include "quiz/question_list.h"
+#include "questions/question_list.h"
 
 // One run of the game in the terminal, from the title to the end sequence,
 // and then the sound note, if any. Returns the exit status; throws what
 // keeps the run from starting (no thread, no memory), after giving the
 // terminal back. A closed terminal or a fatal signal ends the process here.
 // Once the terminal is back, each game's score line goes to standard output,
-// where it stays on the shell's screen. `questionFile`, when not null, is asked
-// instead of the built-in bank.
+// where it stays on the shell's screen. `questions` are the ones asked: the
+// built-in bank's or a file's.
 int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList* questionFile);
+            const QuestionList& questions);
