@@ -62,7 +62,7 @@ void runPage(int options, const QuestionList* questionFile) {
         clock.pause(ClosingPause);
       }};
   services.forgiving = (options & PageForgiving) != 0;
-  services.questionFile = questionFile;
+  if (questionFile != nullptr) services.questions = questionFile;
   runQuizToItsEnd(services);
   ending = true;
   if (!output.audible()) {

@@ -3,28 +3,33 @@
 #include <cstdint>
 #include <string>
 
-#include "quiz/question_file.h"
+#include "questions/question_file.h"
+#include "text/shown_text.h"
 
-PageQuestions readPageQuestions(std::string_view name, std::string_view text) {
+PageQuestions readPageQuestions(std::string_view fileName, std::string_view text) {
   PageQuestions result;
-  const std::optional<QuestionFormat> format = formatForName(name);
-  if (!format) {
+  // As the desktop names a file in its messages: nothing in a name may drive what shows it.
+  const std::string name = shownText(fileName);
+  std::optional<QuestionFormat> format = formatForName(fileName);
+  if (!format && !isTextFileName(fileName)) {
     result.messages = unknownEndingError(name);
     return result;
   }
   if (text.size() > LargestQuestionFileBytes) {
     // As the desktop's loader says it.
     constexpr std::uint64_t Megabyte = 1024 * 1024;
-    result.messages = std::string(name) + ": larger than the " +
+    result.messages = name + ": larger than the " +
                       std::to_string(LargestQuestionFileBytes / Megabyte) +
                       " MB a question file may have\n";
     return result;
   }
+  if (!format) format = formatForText(text);
   BankReading reading = readQuestionText(*format, text);
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
     return result;
   }
+  findUnshowableCharacters(reading);
   result.messages = checkReport(name, reading);
   result.reading = std::move(reading);
   return result;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "quiz/question_list.h"
+#include "questions/question_list.h"
 
 // A question file the player gave the page, read by the game's own readers: the questions, or
 // nothing and the same "NAME:LINE: ..." messages as on the desktop. `messages` also says how
@@ -14,4 +14,4 @@ struct PageQuestions {
   std::string messages;
 };
 
-PageQuestions readPageQuestions(std::string_view name, std::string_view text);
+PageQuestions readPageQuestions(std::string_view fileName, std::string_view text);
