@@ -135,6 +135,22 @@ const tests = {
     });
   },
 
+  // ?forgiving: the first question's answer in capitals with spaces around it is right.
+  async forgiving() {
+    const expected = JSON.parse(execFileSync(process.env.TALVERIN_EXPECTED_SCREENS, {encoding: 'utf8'}));
+    await withPage('?silent&forgiving', async (page) => {
+      await page.keyboard.press('Enter');
+      await waitForCountPrompt(page);
+      await page.keyboard.type('1');
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
+      await page.keyboard.type(`  ${expected.firstAnswer.toUpperCase()}  `);
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, () => talverin.screen().some((r) => r.startsWith('CORRECT ANSWER!')),
+                          'the verdict of a right answer', 30000);
+    });
+  },
+
   // One wrong answer with real sound, recorded by the page's own output since the gate: every
   // note of the opening tune, the buzz and the closing tune where the desktop's note checker
   // expects it, with the page's timers throttled as in a hidden tab (the tunes are longer than
