@@ -44,15 +44,8 @@ void runPage(int options, const QuestionList* questionFile) {
   tones.connect(&output);
   tones.halt();
   bool ending = false;
-  terminal.onBreak([&](int requests) {
-    // As on the desktop: a second break, or one while the run ends, stops the music at once; the
-    // first says so while music is left.
-    if (ending || requests >= 2) {
-      tones.abort();
-    } else if (tones.busy()) {
-      terminal.showClosingLine(EndingAfterMusicLine);
-    }
-  });
+  const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
+  terminal.onBreak([&](int requests) { answerBreak(requests, ending, tones, sayEnding); });
   TextConsole console(terminal);
   RandomSource random;
   AskedMarks marks;
@@ -65,11 +58,7 @@ void runPage(int options, const QuestionList* questionFile) {
   if (questionFile != nullptr) services.questions = questionFile;
   runQuizToItsEnd(services);
   ending = true;
-  if (!output.audible()) {
-    tones.abort();
-  } else if (tones.busy()) {
-    terminal.showClosingLine(EndingAfterMusicLine);
-  }
+  prepareRunEnd(output.audible(), tones, sayEnding);
   endProgram(tones, [&terminal] { terminal.restore(); });
   if (speaker) speaker->sendIfChanged();
 }
