@@ -24,8 +24,9 @@ void talverin_page_wait(double deadlineMs);
 // in milliseconds up to which it has something to play: after that the page may let the audio
 // context sleep until the next sound.
 void talverin_page_post_schedule(const void* bytes, std::size_t length, double soundUntilMs);
-// The run is over: the page says so and offers another.
-void talverin_page_ended();
+// The run is over: the page says so, shows `summary` (UTF-8: the score of each game, as the
+// desktop leaves it on the shell's screen) and offers another run.
+void talverin_page_ended(const char* summary, std::size_t length);
 }
 
 extern "C" {

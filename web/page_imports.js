@@ -26,8 +26,8 @@ mergeInto(LibraryManager.library, {
   talverin_page_post_schedule: function (bytes, length, soundUntilMs) {
     Module.page.postSchedule(HEAPU8.slice(bytes, bytes + length), soundUntilMs);
   },
-  talverin_page_ended: function () {
-    Module.page.ended();
+  talverin_page_ended: function (summary, length) {
+    Module.page.ended(new TextDecoder().decode(HEAPU8.subarray(summary, summary + length)));
   },
   talverin_page_options: function () {
     return Module.page.options;

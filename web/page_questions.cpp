@@ -10,6 +10,7 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
   PageQuestions result;
   // As the desktop names a file in its messages: nothing in a name may drive what shows it.
   const std::string name = shownText(fileName);
+  result.name = name;
   std::optional<QuestionFormat> format = formatForName(fileName);
   if (!format && !isTextFileName(fileName)) {
     result.messages = unknownEndingError(name);

@@ -130,11 +130,12 @@
       soundUntilMs = untilMs;
       planSleep();
     },
-    ended() {
+    ended(summary) {
       state = 'ended';
       clearTimeout(sleepTimer);
       if (audio) audio.suspend();
       stopButton.disabled = true;
+      element('summary').textContent = summary;
       element('ended').hidden = false;
       if (captured.length > 0) messages.textContent = captured.join('\n') + '\n';
       element('again').focus();
@@ -396,7 +397,7 @@
         printErr: (text) => captured.push(text),
         onAbort: (why) => {
           captured.push('the game stopped: ' + why);
-          page.ended();
+          page.ended('');
         },
       }),
       options.silent ? null : fetch('speaker.wasm'),

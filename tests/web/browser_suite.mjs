@@ -131,6 +131,9 @@ const tests = {
       expected.end.colors.forEach((line, r) => assert.equal(colours[r], line, `end, colours ${r + 1}`));
       assert.equal(await page.isVisible('#ended'), true);
       assert.match(await page.textContent('#ended'), /The game is over/);
+      // The scores the desktop leaves on the shell's screen.
+      assert.equal(await page.textContent('#summary'),
+                   'Game 1: 1 of 2 right (50 %)\nGame 2: 1 of 1 right (100 %)\n');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
     });
   },
