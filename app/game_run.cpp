@@ -42,17 +42,9 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
   tones.connect(output.get());
   tones.halt();
   bool ending = false;
+  const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
   terminal.setHooks({
-      .onBreak =
-          [&](int requests) {
-            // A player who presses Ctrl+C again, or once the run is ending, wants out at once,
-            // without waiting for the queued sound; the first one says so while music is left.
-            if (ending || requests >= 2) {
-              tones.abort();
-            } else if (tones.busy()) {
-              terminal.showClosingLine(EndingAfterMusicLine);
-            }
-          },
+      .onBreak = [&](int requests) { answerBreak(requests, ending, tones, sayEnding); },
       .stopping = [&clock](std::int64_t at) { clock.freeze(at); },
       .resumed = [&clock](std::int64_t at) { clock.thaw(at); },
   });
@@ -76,12 +68,7 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
     dieOfSignal(SIGHUP);
   }
   ending = true;
-  if (!output->audible()) {
-    // Nobody hears the music: the run ends without waiting for it.
-    tones.abort();
-  } else if (tones.busy()) {
-    terminal.showClosingLine(EndingAfterMusicLine);
-  }
+  prepareRunEnd(output->audible(), tones, sayEnding);
   endProgram(tones, [&terminal] { terminal.restore(); });
   strayOutput.release();
   std::fputs(scoreLines(services.scores).c_str(), stdout);

@@ -14,3 +14,21 @@ void runQuizToItsEnd(QuizServices& services) {
   } catch (const BreakRequest&) {
   }
 }
+
+void answerBreak(int requestsSoFar, bool runEnding, ToneQueue& tones,
+                 const std::function<void()>& sayEndingAfterMusic) {
+  if (runEnding || requestsSoFar >= 2) {
+    tones.abort();
+  } else if (tones.busy()) {
+    sayEndingAfterMusic();
+  }
+}
+
+void prepareRunEnd(bool audible, ToneQueue& tones,
+                   const std::function<void()>& sayEndingAfterMusic) {
+  if (!audible) {
+    tones.abort();
+  } else if (tones.busy()) {
+    sayEndingAfterMusic();
+  }
+}

@@ -3,6 +3,7 @@
 # and font; nothing is fetched from elsewhere when it runs), or serves that page.
 # Usage: scripts/web.sh          build the page
 #        scripts/web.sh serve    build it, then serve it on 127.0.0.1 and print the address
+#        scripts/web.sh bench    build it, then print its size, start-up times and CPU use
 set -eu
 cd "$(dirname "$0")/.."
 # Debian's emscripten runs on Debian's node modules whichever node is first on the PATH.
@@ -17,6 +18,9 @@ cp web/index.html web/talverin.css web/talverin.js web/speaker_worklet.js "$out/
 cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$out/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$out/"
 echo "web page: $out/index.html" >&2
+if [ "${1:-}" = bench ]; then
+    exec node tests/web/page_bench.mjs "$out"
+fi
 if [ "${1:-}" = serve ]; then
     port="${PORT:-8022}"
     echo "serving the page on http://127.0.0.1:$port/ (Ctrl+C stops)" >&2

@@ -20,10 +20,13 @@ double talverin_page_now_ms();
 // Waiting: returns once key bytes or a break request are there, or once the game clock has
 // reached `deadlineMs` (never, when negative).
 void talverin_page_wait(double deadlineMs);
-// Hands the tone schedule (a ToneSchedule's bytes) to the speaker's worklet.
-void talverin_page_post_schedule(const void* bytes, std::size_t length);
-// The run is over: the page says so and offers another.
-void talverin_page_ended();
+// Hands the tone schedule (a ToneSchedule's bytes) to the speaker's worklet, with the game time
+// in milliseconds up to which it has something to play: after that the page may let the audio
+// context sleep until the next sound.
+void talverin_page_post_schedule(const void* bytes, std::size_t length, double soundUntilMs);
+// The run is over: the page says so, shows `summary` (UTF-8: the score of each game, as the
+// desktop leaves it on the shell's screen) and offers another run.
+void talverin_page_ended(const char* summary, std::size_t length);
 }
 
 extern "C" {

@@ -23,11 +23,11 @@ mergeInto(LibraryManager.library, {
       Module.page.wait(deadlineMs, wakeUp);
     });
   },
-  talverin_page_post_schedule: function (bytes, length) {
-    Module.page.postSchedule(HEAPU8.slice(bytes, bytes + length));
+  talverin_page_post_schedule: function (bytes, length, soundUntilMs) {
+    Module.page.postSchedule(HEAPU8.slice(bytes, bytes + length), soundUntilMs);
   },
-  talverin_page_ended: function () {
-    Module.page.ended();
+  talverin_page_ended: function (summary, length) {
+    Module.page.ended(new TextDecoder().decode(HEAPU8.subarray(summary, summary + length)));
   },
   talverin_page_options: function () {
     return Module.page.options;

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "console/small_window_notice.h"
+#include "questions/question_file.h"
 #include "quiz/end_sequence.h"
+#include "quiz/game_score.h"
 #include "quiz/quiz_run.h"
 #include "quiz/random_source.h"
 #include "sound/tone_queue.h"
@@ -29,7 +31,9 @@ PageQuestions chosenQuestions() {
   return readPageQuestions(name, bytes);
 }
 
-void runPage(int options, const QuestionList* questionFile) {
+// Plays the run; returns what the desktop would leave on the shell's screen: each game's score,
+// and what the question file left out.
+std::string runPage(int options, const QuestionList* questionFile) {
   PageTerminal terminal;
   std::unique_ptr<PageToneOutput> speaker;
   PageClock clock(
@@ -44,15 +48,8 @@ void runPage(int options, const QuestionList* questionFile) {
   tones.connect(&output);
   tones.halt();
   bool ending = false;
-  terminal.onBreak([&](int requests) {
-    // As on the desktop: a second break, or one while the run ends, stops the music at once; the
-    // first says so while music is left.
-    if (ending || requests >= 2) {
-      tones.abort();
-    } else if (tones.busy()) {
-      terminal.showClosingLine(EndingAfterMusicLine);
-    }
-  });
+  const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
+  terminal.onBreak([&](int requests) { answerBreak(requests, ending, tones, sayEnding); });
   TextConsole console(terminal);
   RandomSource random;
   AskedMarks marks;
@@ -65,13 +62,10 @@ void runPage(int options, const QuestionList* questionFile) {
   if (questionFile != nullptr) services.questions = questionFile;
   runQuizToItsEnd(services);
   ending = true;
-  if (!output.audible()) {
-    tones.abort();
-  } else if (tones.busy()) {
-    terminal.showClosingLine(EndingAfterMusicLine);
-  }
+  prepareRunEnd(output.audible(), tones, sayEnding);
   endProgram(tones, [&terminal] { terminal.restore(); });
   if (speaker) speaker->sendIfChanged();
+  return scoreLines(services.scores);
 }
 
 // The messages of the latest check, for the page, which copies them at once.
@@ -104,7 +98,8 @@ int main() {
   const int options = talverin_page_options();
   PageQuestions questions;
   if ((options & PageQuestionFile) != 0) questions = chosenQuestions();
-  runPage(options, questions.reading ? &questions.reading->list : nullptr);
-  talverin_page_ended();
+  std::string summary = runPage(options, questions.reading ? &questions.reading->list : nullptr);
+  if (questions.reading) summary += leftOutLine(questions.name, *questions.reading);
+  talverin_page_ended(summary.data(), summary.size());
   return 0;
 }

@@ -1,25 +1,36 @@
 #include "web/page_questions.h"
 
-#include "questions/question_file.h"
+#include <cstdint>
+#include <string>
 
-PageQuestions readPageQuestions(std::string_view name, std::string_view text) {
+#include "questions/question_file.h"
+#include "text/shown_text.h"
+
+PageQuestions readPageQuestions(std::string_view fileName, std::string_view text) {
   PageQuestions result;
-  std::optional<QuestionFormat> format = formatForName(name);
-  // A Moodle export downloads as .txt: its text says the format, as on the desktop.
-  if (!format && isTextFileName(name)) format = formatForText(text);
-  if (!format) {
+  // As the desktop names a file in its messages: nothing in a name may drive what shows it.
+  const std::string name = shownText(fileName);
+  result.name = name;
+  std::optional<QuestionFormat> format = formatForName(fileName);
+  if (!format && !isTextFileName(fileName)) {
     result.messages = unknownEndingError(name);
     return result;
   }
   if (text.size() > LargestQuestionFileBytes) {
-    result.messages = std::string(name) + ": the file is too large for a question file\n";
+    // As the desktop's loader says it.
+    constexpr std::uint64_t Megabyte = 1024 * 1024;
+    result.messages = name + ": larger than the " +
+                      std::to_string(LargestQuestionFileBytes / Megabyte) +
+                      " MB a question file may have\n";
     return result;
   }
+  if (!format) format = formatForText(text);
   QuestionFileReading reading = readQuestionText(*format, text);
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
     return result;
   }
+  findUnshowableCharacters(reading);
   result.messages = checkReport(name, reading);
   result.reading = std::move(reading);
   return result;

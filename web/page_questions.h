@@ -12,6 +12,7 @@
 struct PageQuestions {
   std::optional<QuestionFileReading> reading;
   std::string messages;
+  std::string name;  // the file's name as messages show it
 };
 
-PageQuestions readPageQuestions(std::string_view name, std::string_view text);
+PageQuestions readPageQuestions(std::string_view fileName, std::string_view text);

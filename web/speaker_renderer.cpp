@@ -2,9 +2,9 @@
 // It renders the tone schedule that the game's queue posts, with the game's own renderer and
 // stream placement, so each note lands on the frames it does on the desktop.
 //
-// The worklet's frames are the audio context's, and the game's clock on the page is the audio
-// context's time: a frame is placed as if its buffer's callback came `delay` before the context
-// time of its first frame. That delay is the time the queue's changes have to reach the worklet;
+// The game's clock on the page is the audio context's time, plus the time the context slept
+// between sounds: a buffer is placed as if its callback came `delay` before the game time of its
+// first frame. That delay is the time the queue's changes have to reach the worklet;
 // a tone that comes later than that is rendered from its start all the same (the stream
 // placement's rule for a fresh tone).
 #include <cstddef>
@@ -51,15 +51,13 @@ SPEAKER_EXPORT void talverin_speaker_start(std::uint32_t rateHz, std::uint32_t f
 SPEAKER_EXPORT void* talverin_speaker_schedule() { return &speaker->schedule; }
 SPEAKER_EXPORT std::size_t talverin_speaker_schedule_size() { return sizeof(ToneSchedule); }
 
-// Renders the buffer whose first frame is the context's frame `contextFrame`; returns the
-// buffer's samples.
-SPEAKER_EXPORT float* talverin_speaker_render(double contextFrame, std::uint32_t frames) {
+// Renders the next buffer, whose first frame the context plays at the game time `gameMs`;
+// returns the buffer's samples.
+SPEAKER_EXPORT float* talverin_speaker_render(double gameMs, std::uint32_t frames) {
   Speaker& s = *speaker;
   if (frames > s.buffer.size()) s.buffer.resize(frames);
-  const auto frame = static_cast<std::int64_t>(contextFrame);
-  const std::int64_t contextNs =
-      static_cast<std::int64_t>(floorDivide(WideInt{frame} * NanosecondsPerSecond, s.rateHz));
-  placeBuffer(s.timing, contextNs - s.delayNs, frames, s.schedule, s.renderer->quiet());
+  const auto gameNs = static_cast<std::int64_t>(gameMs * 1e6);
+  placeBuffer(s.timing, gameNs - s.delayNs, frames, s.schedule, s.renderer->quiet());
   s.renderer->render(s.schedule, s.timing, s.buffer.data(), frames);
   bufferDone(s.timing, frames);
   return s.buffer.data();

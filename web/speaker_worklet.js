@@ -7,6 +7,7 @@ class TalverinSpeaker extends AudioWorkletProcessor {
     super();
     const settings = options.processorOptions;
     this.wakeAtMs = null;
+    this.offsetMs = 0;
     this.recording = settings.record ? [] : null;
     try {
       // Built here, before the game's first tone, so that no frame of sound waits for it.
@@ -27,7 +28,14 @@ class TalverinSpeaker extends AudioWorkletProcessor {
     }
   }
 
+  // The game time of the context's frame `frame`: the context's time, plus what the page's
+  // clock counted while the context slept.
+  gameMs(frame) {
+    return (frame * 1000) / sampleRate + this.offsetMs;
+  }
+
   receive(message) {
+    if (message.offsetMs !== undefined) this.offsetMs = message.offsetMs;
     if (message.schedule) {
       const bytes = new Uint8Array(message.schedule);
       if (bytes.length !== this.scheduleSize) return;
@@ -51,11 +59,11 @@ class TalverinSpeaker extends AudioWorkletProcessor {
     if (!this.api) return true;
     const channels = outputs[0];
     const frames = channels[0].length;
-    const pointer = this.api.talverin_speaker_render(currentFrame, frames);
+    const pointer = this.api.talverin_speaker_render(this.gameMs(currentFrame), frames);
     const samples = new Float32Array(this.api.memory.buffer, pointer, frames);
     for (const channel of channels) channel.set(samples);
     if (this.recording) this.recording.push(samples.slice());
-    const nowMs = (currentFrame + frames) * 1000 / sampleRate;
+    const nowMs = this.gameMs(currentFrame + frames);
     if (this.wakeAtMs !== null && nowMs >= this.wakeAtMs) {
       this.wakeAtMs = null;
       this.port.postMessage({timeMs: nowMs});

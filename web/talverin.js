@@ -18,6 +18,9 @@
   // How far the speaker renders behind the game's clock: time for the queue's changes to reach
   // the worklet.
   const SpeakerDelayMs = 50;
+  // Once this long has passed since the last sound, the audio context sleeps until the next one:
+  // a page that waits for a key costs no CPU (as the desktop closes its sound device).
+  const SleepAfterSilenceMs = 2000;
   // The worklet renders in blocks of this many frames.
   const RenderQuantumFrames = 128;
   // Below this, 80 columns are too small to read: the page asks for a wider window.
@@ -49,7 +52,7 @@
   const term = new Terminal({
     cols: Columns, rows: Rows, scrollback: 0, theme,
     fontFamily: '"Talverin Mono", "DejaVu Sans Mono", monospace', fontSize: 16,
-    cursorStyle: 'underline', cursorBlink: true, screenReaderMode: true,
+    cursorStyle: 'underline', cursorBlink: false, screenReaderMode: true,
     allowTransparency: false, drawBoldTextInBrightColors: false,
   });
   term.open(screenElement);
@@ -59,10 +62,16 @@
   let speakerBytes = null;     // the speaker's standalone module
   let audio = null;            // the AudioContext, created by the gate's gesture
   let speaker = null;          // the AudioWorkletNode
-  let speakerTimeMs = 0;       // the latest time the worklet reported
+  let speakerTimeMs = 0;       // the latest game time the worklet reported
+  let audioOffsetMs = 0;       // game time less the context's time: the stretches it slept
+  let asleep = null;           // while the context sleeps: {gameMs, perfMs} of its going to sleep
+  let lastNowMs = 0;           // the game clock never goes back
+  let soundUntilMs = 0;        // the game time up to which the schedule has something to play
+  let sleepTimer = null;
   let gateOpenedBy = null;     // 'key' or 'click': what the page saw open the gate
   let questionFile = null;     // {name, bytes} of a good file, asked instead of the built-in bank
   const input = [];            // key bytes not yet taken by the game
+  const captured = [];         // what the game's runtime printed
   let waiter = null;           // the game's wait in progress
   const encoder = new TextEncoder();
   const timings = {loadStart: performance.now(), gateShown: null, gateOpened: null};
@@ -83,9 +92,19 @@
     discardInput() {
       input.length = 0;
     },
+    // The game's clock: the audio context's time, so that the queue and the worklet count the
+    // same frames; the page's own clock while the context sleeps, and without sound.
     nowMs() {
-      if (!audio) return performance.now();
-      return Math.max(audio.currentTime * 1000, speakerTimeMs);
+      let now;
+      if (!audio) {
+        now = performance.now();
+      } else if (asleep) {
+        now = asleep.gameMs + (performance.now() - asleep.perfMs);
+      } else {
+        now = Math.max(audio.currentTime * 1000 + audioOffsetMs, speakerTimeMs);
+      }
+      lastNowMs = Math.max(lastNowMs, now);
+      return lastNowMs;
     },
     wait(deadlineMs, wakeUp) {
       waiter = {deadlineMs, wakeUp, timer: null, breaks: page.breakRequests};
@@ -100,20 +119,55 @@
           return;
         }
         // The worklet wakes a hidden tab on time; the timer serves a page without sound.
-        if (speaker) speaker.port.postMessage({wakeAtMs: deadlineMs});
+        if (speaker && !asleep) speaker.port.postMessage({wakeAtMs: deadlineMs});
         waiter.timer = setTimeout(checkWait, Math.ceil(left));
       }
     },
-    postSchedule(bytes) {
-      if (speaker) speaker.port.postMessage({schedule: bytes.buffer}, [bytes.buffer]);
+    postSchedule(bytes, untilMs) {
+      if (!speaker) return;
+      if (asleep && untilMs > page.nowMs()) wakeAudio();
+      speaker.port.postMessage({schedule: bytes.buffer}, [bytes.buffer]);
+      soundUntilMs = untilMs;
+      planSleep();
     },
-    ended() {
+    ended(summary) {
       state = 'ended';
+      clearTimeout(sleepTimer);
+      if (audio) audio.suspend();
       stopButton.disabled = true;
+      element('summary').textContent = summary;
       element('ended').hidden = false;
+      if (captured.length > 0) messages.textContent = captured.join('\n') + '\n';
       element('again').focus();
     },
   };
+
+  // The context sleeps once the schedule's last sound is SleepAfterSilenceMs behind, and wakes
+  // for the next one; the worklet then places its stream afresh, as the desktop's device does
+  // when it opens again.
+  function planSleep() {
+    clearTimeout(sleepTimer);
+    if (asleep || state === 'gate') return;
+    const sleepAt = soundUntilMs + SpeakerDelayMs + SleepAfterSilenceMs;
+    sleepTimer = setTimeout(() => {
+      if (asleep) return;
+      if (page.nowMs() < sleepAt) {
+        planSleep();
+        return;
+      }
+      asleep = {gameMs: page.nowMs(), perfMs: performance.now()};
+      audio.suspend();
+    }, Math.max(0, sleepAt - page.nowMs()));
+  }
+
+  function wakeAudio() {
+    const now = page.nowMs();
+    asleep = null;
+    audioOffsetMs = now - audio.currentTime * 1000;
+    // Before the context runs again, so that its first frames are placed at the game's time.
+    speaker.port.postMessage({offsetMs: audioOffsetMs});
+    audio.resume();
+  }
 
   function finishWait() {
     const w = waiter;
@@ -135,7 +189,7 @@
     const left = waiter.deadlineMs - page.nowMs();
     if (left <= 0) {
       finishWait();
-    } else if (!speaker) {
+    } else if (!speaker || asleep) {
       clearTimeout(waiter.timer);
       waiter.timer = setTimeout(checkWait, Math.ceil(left));
     }
@@ -336,7 +390,16 @@
 
   async function load() {
     const [module, speakerResponse] = await Promise.all([
-      createTalverin({print: () => {}, printErr: () => {}}),
+      // What the runtime prints never lands on the game's screen: it is kept, and shown under
+      // the screen once the run is over.
+      createTalverin({
+        print: (text) => captured.push(text),
+        printErr: (text) => captured.push(text),
+        onAbort: (why) => {
+          captured.push('the game stopped: ' + why);
+          page.ended('');
+        },
+      }),
       options.silent ? null : fetch('speaker.wasm'),
     ]);
     if (speakerResponse) speakerBytes = await speakerResponse.arrayBuffer();

@@ -4,7 +4,7 @@
 // and TALVERIN_PATH (the desktop's programs), TALVERIN_EXAMPLES_DIR (the example question files).
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
-import {mkdtempSync, writeFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, writeFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {launchBrowser, openPage, servePage, waitFor} from './page_rig.mjs';
@@ -81,6 +81,11 @@ const tests = {
                    '3. Enter word answers in lower case, with no period afterwards. Capitalize first');
       assert.equal(screen[23], CountPrompt.padEnd(80));
       for (const line of await pageColours(page)) assert.equal(line, 'f3'.repeat(80));
+      // A screen reader reads the screen's rows from the emulator's accessibility tree.
+      const read = await page.evaluate(() =>
+        Array.from(document.querySelectorAll('.xterm-accessibility-tree > div'), (d) => d.textContent));
+      assert.ok(read.some((text) => text.includes('T A L V E R I N')), 'the title is readable');
+      assert.ok(read.some((text) => text.includes(CountPrompt.trim())), 'the prompt is readable');
     });
   },
 
@@ -104,7 +109,19 @@ const tests = {
         for (let r = 0; r < 25; ++r) {
           assert.equal(colours[r], step.colors[r], `prompt ${index + 1}, colours of row ${r + 1}`);
         }
-        await page.keyboard.type(step.keys.replace('\r', ''));
+        const line = step.keys.replace('\r', '');
+        if (line === 'no such answer') {
+          // The wrong answer typed with the line editor's keys, which the emulator sends as
+          // a terminal does: Escape erases the line, Backspace and the Left arrow a character.
+          await page.keyboard.type('xyz');
+          await page.keyboard.press('Escape');
+          await page.keyboard.type('no such answex');
+          await page.keyboard.press('Backspace');
+          await page.keyboard.type('rr');
+          await page.keyboard.press('ArrowLeft');
+        } else {
+          await page.keyboard.type(line);
+        }
         await page.keyboard.press('Enter');
       }
       await waitForState(page, 'ended', 60000);
@@ -114,13 +131,33 @@ const tests = {
       expected.end.colors.forEach((line, r) => assert.equal(colours[r], line, `end, colours ${r + 1}`));
       assert.equal(await page.isVisible('#ended'), true);
       assert.match(await page.textContent('#ended'), /The game is over/);
+      // The scores the desktop leaves on the shell's screen.
+      assert.equal(await page.textContent('#summary'),
+                   'Game 1: 1 of 2 right (50 %)\nGame 2: 1 of 1 right (100 %)\n');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+    });
+  },
+
+  // ?forgiving: the first question's answer in capitals with spaces around it is right.
+  async forgiving() {
+    const expected = JSON.parse(execFileSync(process.env.TALVERIN_EXPECTED_SCREENS, {encoding: 'utf8'}));
+    await withPage('?silent&forgiving', async (page) => {
+      await page.keyboard.press('Enter');
+      await waitForCountPrompt(page);
+      await page.keyboard.type('1');
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
+      await page.keyboard.type(`  ${expected.firstAnswer.toUpperCase()}  `);
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, () => talverin.screen().some((r) => r.startsWith('CORRECT ANSWER!')),
+                          'the verdict of a right answer', 30000);
     });
   },
 
   // One wrong answer with real sound, recorded by the page's own output since the gate: every
   // note of the opening tune, the buzz and the closing tune where the desktop's note checker
-  // expects it.
+  // expects it, with the page's timers throttled as in a hidden tab (the tunes are longer than
+  // the queue: the game is woken to queue the rest by the worklet, not by a timer).
   async recorded_notes() {
     await withPage('?record', async (page) => {
       await page.keyboard.press('Space');
@@ -131,17 +168,10 @@ const tests = {
       await waitFor(page, () => talverin.cursor().row === 24 &&
                     talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
       await page.keyboard.type('no such answer');
-      // As in the desktop's test: the buzz once the opening has died away (its longest rest is
-      // 0.31 s), so that each passage begins on an onset of its own.
-      const quietTail = () => page.evaluate(async () => {
-        const sound = await talverin.recording();
-        const tail = sound.subarray(Math.max(0, sound.length - talverin.sampleRate() * 0.6));
-        return sound.length > talverin.sampleRate() && tail.every((x) => Math.abs(x) < 0.01);
-      });
-      for (const started = Date.now(); !(await quietTail());) {
-        assert.ok(Date.now() - started < 60000, 'the opening tune did not end');
-        await new Promise((resolve) => setTimeout(resolve, 250));
-      }
+      // The buzz once the opening has died away, as in the desktop's test, so that each passage
+      // begins on an onset of its own; and once the page has let the audio context sleep, so
+      // that the buzz wakes it, where a start could be lost.
+      await waitFor(page, () => talverin.audioState() === 'suspended', undefined, 60000);
       await page.keyboard.press('Enter');
       await waitForRowText(page, 'Would you like to play again (y/n)?', 60000);
       await page.keyboard.type('n');
@@ -165,7 +195,7 @@ const tests = {
       } finally {
         rmSync(dir, {recursive: true, force: true});
       }
-    });
+    }, {throttled: true});
   },
 
   // Ctrl+C ends the game as on the desktop: the queued music plays out with the last row saying
@@ -219,6 +249,16 @@ const tests = {
 
       await withPage('', async (page) => {
         await page.setInputFiles('#question-file', broken);
+        await waitFor(page, () => document.getElementById('messages').textContent !== '');
+        assert.equal(await page.textContent('#messages'), desktopMessages);
+        // Dropped on the page, the broken file again, then the good one picked.
+        await page.evaluate(() => { document.getElementById('messages').textContent = ''; });
+        const dropped = await page.evaluateHandle((text) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([text], 'broken.csv', {type: 'text/csv'}));
+          return transfer;
+        }, readFileSync(broken, 'utf8'));
+        await page.dispatchEvent('#screen', 'drop', {dataTransfer: dropped});
         await waitFor(page, () => document.getElementById('messages').textContent !== '');
         assert.equal(await page.textContent('#messages'), desktopMessages);
         await page.setInputFiles('#question-file', good);

@@ -2,7 +2,7 @@
 // that the browser suite holds the page against, row by row and colour by colour. Plays a whole
 // game of right and wrong answers with the time of day at noon (the seed the page's test clock
 // gives too) and prints, for each prompt as it waits for its first key, the screen and the keys
-// typed there, and the screen after the run, as JSON.
+// typed there, and the screen after the run, as JSON; and the first question's answer.
 //
 // Colours: per row, two hex digits a cell, foreground (0-f) then background (0-7).
 #include <cstdio>
@@ -114,7 +114,8 @@ int main() {
   runQuizToItsEnd(services);
   tones.shutdown();
 
-  std::printf("{\"steps\":[");
+  // The first question's answer, for a test of its own.
+  std::printf("{\"firstAnswer\":%s,\"steps\":[", jsonString(std::string(first.answer)).c_str());
   for (std::size_t i = 0; i < terminal.snapshots.size(); ++i) {
     std::printf("%s{\"keys\":%s,", i > 0 ? "," : "",
                 jsonString(terminal.snapshots[i].keys).c_str());

@@ -37,11 +37,23 @@ export async function launchBrowser() {
   });
 }
 
+// A throttled page's timers fire no sooner than this: a hidden tab's fire once a second, once a
+// minute after five minutes; longer than the tone queue holds music (some 8 s of a tune).
+const ThrottledTimerMs = 10000;
+
 // A fresh page of its own context: the local time of day fixed at `clock` (a Date) when given,
-// so that the game's random draw is known.
-export async function openPage(browser, url, {clock, viewport = {width: 1280, height: 800}} = {}) {
+// so that the game's random draw is known; `throttled`: the page's timers fire late, as a hidden
+// tab's do (headless Chromium never hides a tab).
+export async function openPage(browser, url,
+                               {clock, throttled = false, viewport = {width: 1280, height: 800}} = {}) {
   const context = await browser.newContext({timezoneId: 'UTC', viewport});
   const page = await context.newPage();
+  if (throttled) {
+    await page.addInitScript((lateMs) => {
+      const plain = window.setTimeout;
+      window.setTimeout = (run, ms, ...args) => plain(run, Math.max(ms || 0, lateMs), ...args);
+    }, ThrottledTimerMs);
+  }
   page.on('pageerror', (error) => console.error('page error:', error.message));
   if (clock) await page.clock.setFixedTime(clock);
   await page.goto(url);

@@ -1,0 +1,84 @@
+// Prints the page's figures: its size (total and gzipped), the time from load to the gate and
+// from the gate to the title, and the CPU the browser uses while the music plays and while the
+// game waits for a key with nothing playing. Run by `scripts/web.sh bench`.
+import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {join} from 'node:path';
+import {gzipSync} from 'node:zlib';
+import {launchBrowser, openPage, servePage, waitFor} from './page_rig.mjs';
+
+const root = process.argv[2] || 'build-web';
+const MeasureSeconds = 5;
+const TicksPerSecond = 100;  // the kernel's clock ticks in /proc/PID/stat
+
+function pageSize() {
+  let total = 0;
+  let gzipped = 0;
+  for (const name of readdirSync(root)) {
+    const path = join(root, name);
+    if (!statSync(path).isFile()) continue;
+    const bytes = readFileSync(path);
+    total += bytes.length;
+    gzipped += gzipSync(bytes, {level: 9}).length;
+  }
+  return {total, gzipped};
+}
+
+// CPU seconds used so far by every process below `pid` (the browser's, below this script).
+function treeCpuSeconds(pid) {
+  const children = new Map();
+  const cpu = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const parent = Number(fields[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(entry));
+    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / TicksPerSecond);
+  }
+  let sum = -(cpu.get(pid) || 0);
+  const stack = [pid];
+  while (stack.length > 0) {
+    const p = stack.pop();
+    sum += cpu.get(p) || 0;
+    stack.push(...(children.get(p) || []));
+  }
+  return sum;
+}
+
+async function cpuPercentOver(pid, seconds) {
+  const before = treeCpuSeconds(pid);
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  return (100 * (treeCpuSeconds(pid) - before)) / seconds;
+}
+
+const size = pageSize();
+console.log(`page size: ${(size.total / 1024).toFixed(1)} KiB, gzipped ${(size.gzipped / 1024).toFixed(1)} KiB`);
+
+const server = await servePage(root);
+const browser = await launchBrowser();
+try {
+  const pid = process.pid;
+  const page = await openPage(browser, server.url + (process.argv[3] || ''));
+  const timings = await page.evaluate(() => talverin.timings());
+  console.log(`load to gate: ${(timings.gateShown - timings.loadStart).toFixed(1)} ms`);
+  const pressed = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Enter');
+  await waitFor(page, () => talverin.screen()[0].includes('T A L V E R I N'), undefined, 30000, 1);
+  const titled = await page.evaluate(() => performance.now());
+  console.log(`gate to title: ${(titled - pressed).toFixed(1)} ms (key press to the title's first row)`);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  console.log(`CPU while the opening tune plays: ${(await cpuPercentOver(pid, MeasureSeconds)).toFixed(1)} % of a core`);
+  // The opening lasts about 16.2 s; then the count prompt waits with nothing playing.
+  await waitFor(page, () => talverin.cursor().row === 24, undefined, 30000);
+  await new Promise((resolve) => setTimeout(resolve, 19000 - MeasureSeconds * 1000));
+  console.log(`CPU while it waits for a key: ${(await cpuPercentOver(pid, MeasureSeconds)).toFixed(1)} % of a core`);
+} finally {
+  await browser.close();
+  server.close();
+}
