@@ -196,7 +196,6 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
     : signals_(signals), painter_(loadControls()) {
   termios found{};
   haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
-  if (haveModes_) foundModes_ = found;
   const termios game = gameModes(found);
   keySequences_ = {keySequence("kent"), keySequence("kbs"), keySequence("kcub1")};
   const std::string enter = fixed("smcup") + fixed("smkx");
@@ -204,10 +203,10 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
   // would.
   const std::string rmcup = fixed("rmcup");
   const std::string leaveScreen = rmcup.empty() ? painter_.controls().clearScreen : rmcup;
-  restoreBytes_ = fixed("rmkx") + painter_.controls().resetAttributes +
-                  painter_.controls().showCursor + leaveScreen;
-  beginHandOver(restoreBytes_, enter + painter_.controls().hideCursor,
-                haveModes_ ? &found : nullptr, haveModes_ ? &game : nullptr);
+  const std::string leave = fixed("rmkx") + painter_.controls().resetAttributes +
+                            painter_.controls().showCursor + leaveScreen;
+  beginHandOver(leave, enter + painter_.controls().hideCursor, haveModes_ ? &found : nullptr,
+                haveModes_ ? &game : nullptr);
   // Started in the background: the terminal is taken once the shell gives it.
   away_ = !inForeground();
   if (away_) return;
@@ -223,15 +222,10 @@ NcursesTerminal::~NcursesTerminal() { restore(); }
 void NcursesTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (!away_) {
-    writeToTerminal(restoreBytes_.data(), restoreBytes_.size(), RestoreWriteMs);
-    if (haveModes_ && inForeground()) {
-      // Keys typed for the game, during the last sound say, are not the shell's to run. TCSANOW:
-      // a flush on the change would wait for output that a held terminal never takes.
-      tcflush(STDIN_FILENO, TCIFLUSH);
-      tcsetattr(STDIN_FILENO, TCSANOW, &*foundModes_);
-    }
-  }
+  // Keys typed for the game, during the last sound say, are not the shell's to run; the modes
+  // change at once (TCSANOW), since a flush on the change would wait for output that a held
+  // terminal never takes.
+  if (!away_ && handOverActive()) giveTerminalBack(RestoreWriteMs);
   endHandOver();
 }
 

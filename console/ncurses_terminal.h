@@ -76,22 +76,20 @@ class NcursesTerminal : public Terminal {
   RunSignals& signals_;
   Hooks hooks_;
   ScreenPainter painter_;
-  std::string frame_;                  // the bytes of one present, sent with one write
-  std::optional<Screen> model_;        // the latest model, kept to redraw
-  bool tooSmall_ = false;              // the window is below 80x25 and shows the notice
-  bool outputClosed_ = false;          // writing failed: the terminal is gone
-  bool restored_ = false;              // the display has been given back for good
-  bool away_ = false;                  // given back for Ctrl+Z and not yet taken again
-  bool redrawDue_ = false;             // the whole screen is to be drawn afresh
-  bool breakRequested_ = false;        // a break request not yet taken by the console
-  int breakRequests_ = 0;              // break requests of the run so far
-  bool serving_ = false;               // serviceSignals() is running (no nesting)
-  std::uint64_t generation_ = 0;       // counts redraws and hand-overs: a frame cut short by one
-                                       // is not finished
-  std::string closingLine_;            // shown on the last row while the run ends
-  bool haveModes_ = false;             // standard input's modes could be read
-  std::optional<termios> foundModes_;  // the modes the run found
-  std::string restoreBytes_;           // what gives the display back
+  std::string frame_;             // the bytes of one present, sent with one write
+  std::optional<Screen> model_;   // the latest model, kept to redraw
+  bool tooSmall_ = false;         // the window is below 80x25 and shows the notice
+  bool outputClosed_ = false;     // writing failed: the terminal is gone
+  bool restored_ = false;         // the display has been given back for good
+  bool away_ = false;             // given back for Ctrl+Z and not yet taken again
+  bool redrawDue_ = false;        // the whole screen is to be drawn afresh
+  bool breakRequested_ = false;   // a break request not yet taken by the console
+  int breakRequests_ = 0;         // break requests of the run so far
+  bool serving_ = false;          // serviceSignals() is running (no nesting)
+  std::uint64_t generation_ = 0;  // counts redraws and hand-overs: a frame cut short by one
+                                  // is not finished
+  std::string closingLine_;       // shown on the last row while the run ends
+  bool haveModes_ = false;        // standard input's modes could be read
   KeySequences keySequences_;
   std::string pendingInput_;  // bytes read but not yet taken as keys
   bool inputClosed_ = false;  // the keyboard is gone

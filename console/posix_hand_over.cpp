@@ -137,32 +137,45 @@ bool inForeground() {
   return foreground < 0 || foreground == getpgrp();
 }
 
-bool writeToTerminal(const char* data, std::size_t length, long waitMs) {
+std::size_t writeToTerminal(const char* data, std::size_t length, long waitMs) {
   const int fd = terminalOutput();
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  while (length > 0) {
-    const ssize_t written = write(fd, data, length);
+  std::size_t sent = 0;
+  while (sent < length) {
+    const ssize_t written = write(fd, data + sent, length - sent);
     if (written > 0) {
-      data += written;
-      length -= static_cast<std::size_t>(written);
+      sent += static_cast<std::size_t>(written);
       continue;
     }
-    if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return sent;
     const long left = waitMs - millisecondsSince(start);
-    if (left <= 0) return false;
+    if (left <= 0) return sent;
     pollfd watch{fd, POLLOUT, 0};
     if (poll(&watch, 1, static_cast<int>(std::min<long>(left, PollStepMs))) > 0 &&
         (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      return false;
+      return sent;
     }
   }
-  return true;
+  return sent;
 }
 
 void giveTerminalBack(long waitMs) {
-  writeToTerminal(handOver.leave.data(), handOver.leaveLength, waitMs);
+  const std::size_t sent = writeToTerminal(handOver.leave.data(), handOver.leaveLength, waitMs);
   if (!inForeground()) return;
+  if (sent < handOver.leaveLength) {
+    // Output held (Ctrl+S) takes no byte at all, however much room the terminal has. The hold
+    // was put on the game's output and ends with it, or the shell would go on behind the
+    // game's screen: the line discipline lets held output go when flow control is turned off,
+    // and the modes set below turn it on again. A terminal that takes nothing even then has
+    // hung: nothing is waited for.
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_iflag & IXON) != 0) {
+      now.c_iflag &= ~static_cast<tcflag_t>(IXON);
+      tcsetattr(STDIN_FILENO, TCSANOW, &now);
+    }
+    writeToTerminal(handOver.leave.data() + sent, handOver.leaveLength - sent, 0);
+  }
   // Keys typed for the game are not the shell's to run.
   tcflush(STDIN_FILENO, TCIFLUSH);
   if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &handOver.found);

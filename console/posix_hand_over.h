@@ -63,12 +63,13 @@ bool handOverActive();
 int terminalOutput();
 // Whether this process's group is the terminal's foreground job. Async-signal-safe.
 bool inForeground();
-// Writes all of `bytes` to terminalOutput(), waiting at most `waitMs` in all for the terminal to
-// take them (0: no wait at all); false when they did not all go. Async-signal-safe.
-bool writeToTerminal(const char* bytes, std::size_t length, long waitMs);
+// Writes `bytes` to terminalOutput(), waiting at most `waitMs` in all for the terminal to take
+// them (0: no wait at all); returns how many went. Async-signal-safe.
+std::size_t writeToTerminal(const char* bytes, std::size_t length, long waitMs);
 
 // Async-signal-safe: writes the leave bytes (waiting at most `waitMs`) and, in the foreground,
-// discards the keys not yet read and sets the modes the run found.
+// discards the keys not yet read and sets the modes the run found. Output held with Ctrl+S is
+// let go for them: the shell must not go on behind the game's screen.
 void giveTerminalBack(long waitMs);
 // Async-signal-safe: in the foreground, sets the game's modes again and writes the enter bytes.
 // False in the background, where nothing is done.

@@ -1,0 +1,52 @@
+// Who has the terminal, when the shell or another process decides it: output held when the
+// game is killed, a stop from outside, a start in the background, a crash on a thread of the
+// sound library. The game runs in a real interactive bash, as a player starts it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "tests/e2e/shell_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The shell's own screen and cursor, as a program that gave the terminal back leaves them.
+void expectShellScreen(const VtSession& shell) {
+  EXPECT_FALSE(shell.altScreenActive()) << shell.dump();
+  EXPECT_TRUE(shell.cursor().visible);
+}
+
+// Output held with Ctrl+S, then the game is asked to stop (SIGTERM) or its terminal hangs up
+// (SIGHUP): the bytes that leave the game's screen still reach the terminal, so that after
+// Ctrl+Q the shell is on its own screen with the cursor shown.
+TEST(GameInAShell, KilledWhileOutputIsHeldItStillLeavesItsScreen) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    VtSession shell(interactiveShell());
+    ASSERT_TRUE(shell.waitForText("$ "));
+    shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
+    ASSERT_TRUE(waitForCountPromptIn(shell));
+    const pid_t game = childOfShell(shell);
+    ASSERT_GT(game, 0);
+    shell.send("\x13");  // Ctrl+S: the terminal stops taking output
+    shell.pumpFor(200ms);
+    ASSERT_EQ(kill(game, signal), 0);
+    ASSERT_TRUE(processEnds(shell, game));
+    shell.send("\x11");  // Ctrl+Q
+    ASSERT_TRUE(shell.waitForText("game status " + std::to_string(128 + signal)));
+    shell.type("echo shell $((40 + 2))\r");
+    ASSERT_TRUE(shell.waitForText("shell 42"));
+    expectShellScreen(shell);
+    shell.type("exit\r");
+    EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
