@@ -59,6 +59,12 @@ termios gameModes(termios modes) {
   return modes;
 }
 
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
 // ---- The terminal's description ----
 
 std::string* tputsTarget = nullptr;  // where tputs puts its bytes, while one expand() runs
@@ -196,7 +202,7 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
     : signals_(signals), painter_(loadControls()) {
   termios found{};
   haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
-  const termios game = gameModes(found);
+  gameModes_ = gameModes(found);
   keySequences_ = {keySequence("kent"), keySequence("kbs"), keySequence("kcub1")};
   const std::string enter = fixed("smcup") + fixed("smkx");
   // Without an alternate screen the game's screen is cleared away, as a change of screen mode
@@ -206,12 +212,13 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
   const std::string leave = fixed("rmkx") + painter_.controls().resetAttributes +
                             painter_.controls().showCursor + leaveScreen;
   beginHandOver(leave, enter + painter_.controls().hideCursor, haveModes_ ? &found : nullptr,
-                haveModes_ ? &game : nullptr);
+                haveModes_ ? &gameModes_ : nullptr);
   // Started in the background: the terminal is taken once the shell gives it.
   away_ = !inForeground();
+  foundInBackground_ = away_;
   if (away_) return;
   // Now, not after a flush: keys typed during the start stay to be read.
-  if (haveModes_) tcsetattr(STDIN_FILENO, TCSANOW, &game);
+  if (haveModes_) tcsetattr(STDIN_FILENO, TCSANOW, &gameModes_);
   frame_ = enter;
   followWindowSize(frame_);
   send(frame_);
@@ -229,20 +236,24 @@ void NcursesTerminal::restore() {
   endHandOver();
 }
 
-// The signals that came, acted on here on the game's thread.
+// The signals that came, acted on here on the game's thread; a stop comes back continued, and
+// what came meanwhile is acted on before the wait goes on.
 void NcursesTerminal::serviceSignals() {
   if (serving_) return;
   serving_ = true;
-  const RunSignals::Pending pending = signals_.take();
-  if (pending.fatal != 0) dieOf(pending.fatal);
-  for (int i = 0; i < pending.breaks; ++i) {
-    breakRequested_ = true;
-    ++breakRequests_;
-    if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
+  for (;;) {
+    const RunSignals::Pending pending = signals_.take();
+    if (pending.fatal != 0) dieOf(pending.fatal);
+    for (int i = 0; i < pending.breaks; ++i) {
+      breakRequested_ = true;
+      ++breakRequests_;
+      if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
+    }
+    if (pending.resize) redrawDue_ = true;
+    if (pending.continued) continued();
+    if (!pending.suspend) break;
+    suspend();
   }
-  if (pending.suspend) suspend();
-  if (pending.continued && away_) takeBack();
-  if (pending.resize) redrawDue_ = true;
   serving_ = false;
   if (redrawDue_ && drawable()) redraw();
 }
@@ -263,16 +274,40 @@ void NcursesTerminal::suspend() {
   if (hooks_.stopping) hooks_.stopping(monotonicNow());
   signals_.stopAsSuspended();
   if (hooks_.resumed) hooks_.resumed(monotonicNow());
+}
+
+// Continued, whatever stopped the run. A stop from outside (SIGSTOP, a debugger) gives the game
+// no chance to hand the terminal over: the shell has printed on the game's screen and set its
+// own modes meanwhile. So every continue takes the modes and the screen again, in the
+// foreground; in the background the terminal is not the game's until the shell gives it.
+void NcursesTerminal::continued() {
+  if (restored_) return;
+  away_ = true;
+  ++generation_;
   takeBack();
 }
 
-// Continued: the game's modes and screen again, redrawn for the window as it is now; in the
-// background, not yet.
+// The game's modes and screen again, redrawn for the window as it is now; in the background,
+// not yet.
 void NcursesTerminal::takeBack() {
-  if (restored_ || !away_) return;
+  if (restored_ || !away_ || !inForeground()) return;
+  adoptShellModes();
   if (!takeTerminalAgain(SuspendWriteMs)) return;
   away_ = false;
   redrawDue_ = true;
+}
+
+// The modes the shell gives the terminal in are the ones to give back at the end, unless they
+// are still the game's own (a continue with no stop between): the shell may have changed them
+// while the game was stopped. A run started in the background found the modes of the shell's
+// line editor, which are nobody's to keep: after such a start they are taken whatever they are.
+void NcursesTerminal::adoptShellModes() {
+  termios now{};
+  if (!haveModes_ || tcgetattr(STDIN_FILENO, &now) != 0) return;
+  if (!foundInBackground_ && sameModes(now, gameModes_)) return;
+  foundInBackground_ = false;
+  gameModes_ = gameModes(now);
+  setHandOverModes(now, gameModes_);
 }
 
 void NcursesTerminal::redraw() {

@@ -64,7 +64,9 @@ class NcursesTerminal : public Terminal {
   void serviceSignals();
   [[noreturn]] void dieOf(int signal);
   void suspend();
+  void continued();
   void takeBack();
+  void adoptShellModes();
   void redraw();
   bool drawable() const { return !restored_ && !away_ && !outputClosed_; }
   Screen shownModel() const;
@@ -90,6 +92,9 @@ class NcursesTerminal : public Terminal {
                                   // is not finished
   std::string closingLine_;       // shown on the last row while the run ends
   bool haveModes_ = false;        // standard input's modes could be read
+  termios gameModes_{};           // the modes the game reads keys in
+  bool foundInBackground_ =
+      false;  // started in the background: the modes found are not the shell's
   KeySequences keySequences_;
   std::string pendingInput_;  // bytes read but not yet taken as keys
   bool inputClosed_ = false;  // the keyboard is gone

@@ -121,6 +121,12 @@ void beginHandOver(std::string_view leave, std::string_view enter, const termios
   installCrashHandlers(formerHandlers, giveBackOnCrash);
 }
 
+void setHandOverModes(const termios& found, const termios& game) {
+  handOver.found = found;
+  handOver.game = game;
+  handOver.haveModes = true;
+}
+
 void endHandOver() {
   if (handOver.active == 0) return;
   handOver.active = 0;

@@ -54,6 +54,8 @@ inline void restoreCrashHandlers(const CrashHandlers& handlers, int signal = 0) 
 // reported), which give the terminal back, say why on stderr and let the crash take its course.
 void beginHandOver(std::string_view leave, std::string_view enter, const termios* found,
                    const termios* game);
+// The modes to give back and to play in, found anew when the terminal is taken again.
+void setHandOverModes(const termios& found, const termios& game);
 // The terminal has been given back in order: the crash handlers go.
 void endHandOver();
 // Whether the hand-over is in force (between begin and end).

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/shell_session.h"
@@ -46,6 +47,63 @@ TEST(GameInAShell, KilledWhileOutputIsHeldItStillLeavesItsScreen) {
     shell.type("exit\r");
     EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
   }
+}
+
+// Whether the screen shows nothing of the shell: no job line, no command echoed.
+bool showsNoShell(const VtSession& session) {
+  for (int row = 1; row <= session.rows(); ++row) {
+    const std::string text = session.row(row);
+    if (text.find("Stopped") != std::string::npos || text.find("$ ") == 0) return false;
+  }
+  return true;
+}
+
+// The game's own modes: keys one at a time, unechoed.
+void expectGameModes(const VtSession& shell) {
+  const std::optional<TtyModes> modes = shell.currentModes();
+  ASSERT_TRUE(modes);
+  EXPECT_EQ(modes->localFlags & (ICANON | ECHO), 0u) << *modes;
+}
+
+// The game at its prompt, then a one-question game played out and declined: it reads and
+// draws as its own.
+void playOnAndEnd(VtSession& shell) {
+  shell.type("1\r");
+  ASSERT_TRUE(shell.waitForText("Question # 1"));
+  ASSERT_TRUE(shell.waitForCursorVisible());
+  EXPECT_TRUE(showsNoShell(shell)) << shell.dump();
+  pressCtrlCTwice(shell);
+  ASSERT_TRUE(shell.waitForText("game status 0"));
+  shell.type("echo shell $((40 + 2))\r");
+  ASSERT_TRUE(shell.waitForText("shell 42"));
+  expectShellScreen(shell);
+  shell.type("exit\r");
+  EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+}
+
+// Stopped from outside (SIGSTOP, which the game cannot see coming), then fg: the shell had
+// printed its job line on the game's screen and set its own modes, and the game takes both back.
+TEST(GameInAShell, StoppedFromOutsideThenFgTakesTheTerminalBack) {
+  VtSession shell(interactiveShell());
+  ASSERT_TRUE(shell.waitForText("$ "));
+  shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
+  ASSERT_TRUE(waitForCountPromptIn(shell));
+  const pid_t game = childOfShell(shell);
+  ASSERT_GT(game, 0);
+  ASSERT_EQ(kill(game, SIGSTOP), 0);
+  ASSERT_TRUE(shell.waitForText("Stopped"));
+  ASSERT_TRUE(shell.waitForText("$ "));
+  // A stopped job's list is abandoned by the shell: the status comes from fg.
+  shell.type("fg; echo \"game status $?\"\r");
+  ASSERT_TRUE(shell.waitFor(
+      [](const VtSession& s) {
+        return showsNoShell(s) && s.rowTrimmed(24).starts_with("There are");
+      },
+      5s, "the game's screen redrawn"));
+  ASSERT_TRUE(waitForCountPromptIn(shell));
+  EXPECT_TRUE(shell.altScreenActive());
+  expectGameModes(shell);
+  playOnAndEnd(shell);
 }
 
 }  // namespace
