@@ -42,6 +42,9 @@ constexpr long ExitWriteMs = 0;
 constexpr long SuspendWriteMs = 200;
 constexpr long RestoreWriteMs = 500;
 constexpr std::int64_t MillisecondNs = 1'000'000;
+// How often a run in the background that cannot wait stopped looks whether it has been given
+// the terminal: soon enough after fg for a player.
+constexpr int ForegroundLookMs = 250;
 
 std::int64_t monotonicNow() {
   timespec now{};
@@ -251,8 +254,16 @@ void NcursesTerminal::serviceSignals() {
     }
     if (pending.resize) redrawDue_ = true;
     if (pending.continued) continued();
-    if (!pending.suspend) break;
-    suspend();
+    if (pending.suspend) {
+      suspend();
+      continue;
+    }
+    if (!away_ || restored_) break;
+    if (inForeground()) {
+      takeBack();  // given the terminal with no continue: a job the shell never stopped
+      break;
+    }
+    if (!stopUntilForeground()) break;
   }
   serving_ = false;
   if (redrawDue_ && drawable()) redraw();
@@ -274,6 +285,20 @@ void NcursesTerminal::suspend() {
   if (hooks_.stopping) hooks_.stopping(monotonicNow());
   signals_.stopAsSuspended();
   if (hooks_.resumed) hooks_.resumed(monotonicNow());
+}
+
+// In the background the game waits stopped, as the kernel stops a job that sets its terminal's
+// modes (SIGTTOU): the shell's fg then continues it, where a job that ran on in the background
+// would never hear that it was given the terminal. False when no stop came of it (SIGTTOU
+// ignored, or a process group no shell is left to continue): the game then looks for the
+// terminal now and then instead.
+bool NcursesTerminal::stopUntilForeground() {
+  if (cannotStop_) return false;
+  if (hooks_.stopping) hooks_.stopping(monotonicNow());
+  kill(0, SIGTTOU);
+  if (hooks_.resumed) hooks_.resumed(monotonicNow());
+  cannotStop_ = !signals_.continuePending();
+  return !cannotStop_;
 }
 
 // Continued, whatever stopped the run. A stop from outside (SIGSTOP, a debugger) gives the game
@@ -394,6 +419,7 @@ bool NcursesTerminal::send(const std::string& bytes) {
 
 void NcursesTerminal::present(const Screen& screen) {
   model_ = screen;
+  if (away_) serviceSignals();  // in the background: stopped here until given the terminal
   if (!drawable()) return;
   frame_.clear();
   if (redrawDue_) {
@@ -422,7 +448,8 @@ void NcursesTerminal::waitUntil(std::int64_t deadlineNs) {
 bool NcursesTerminal::awaitInput(int timeoutMs) {
   std::array<pollfd, 2> watch{
       {{signals_.wakeDescriptor(), POLLIN, 0}, {away_ ? -1 : STDIN_FILENO, POLLIN, 0}}};
-  const int ready = poll(watch.data(), watch.size(), away_ ? -1 : timeoutMs);
+  const int awayMs = cannotStop_ ? ForegroundLookMs : -1;
+  const int ready = poll(watch.data(), watch.size(), away_ ? awayMs : timeoutMs);
   if (ready == 0) return false;
   if (ready < 0) {
     if (errno != EINTR && errno != EAGAIN) inputClosed_ = true;

@@ -25,8 +25,9 @@
 // a non-blocking descriptor; a terminal that stops reading (Ctrl+S) only delays the game's own
 // output, never a signal, and an exit then writes what it can without waiting.
 //
-// In the background (Ctrl+Z then bg) the run neither draws nor reads keys, which would stop it
-// (SIGTTOU, SIGTTIN): it waits until the shell gives it the terminal again.
+// In the background (started with &, or Ctrl+Z then bg) the run neither draws nor reads keys: it
+// stops, as a job that touches its terminal there is stopped (SIGTTOU), until the shell gives it
+// the terminal and continues it (fg).
 class NcursesTerminal : public Terminal {
  public:
   // What the run does at moments only the terminal sees, on the game's thread.
@@ -64,6 +65,7 @@ class NcursesTerminal : public Terminal {
   void serviceSignals();
   [[noreturn]] void dieOf(int signal);
   void suspend();
+  bool stopUntilForeground();
   void continued();
   void takeBack();
   void adoptShellModes();
@@ -93,8 +95,9 @@ class NcursesTerminal : public Terminal {
   std::string closingLine_;       // shown on the last row while the run ends
   bool haveModes_ = false;        // standard input's modes could be read
   termios gameModes_{};           // the modes the game reads keys in
-  bool foundInBackground_ =
-      false;  // started in the background: the modes found are not the shell's
+  // Started in the background: the modes found were not the shell's own.
+  bool foundInBackground_ = false;
+  bool cannotStop_ = false;  // in the background, SIGTTOU does not stop the run
   KeySequences keySequences_;
   std::string pendingInput_;  // bytes read but not yet taken as keys
   bool inputClosed_ = false;  // the keyboard is gone

@@ -146,6 +146,8 @@ RunSignals::Pending RunSignals::take() {
   return pending;
 }
 
+bool RunSignals::continuePending() const { return continued.load(); }
+
 int RunSignals::drainForFatal() {
   std::array<char, 64> sink{};
   while (read(wakeRead, sink.data(), sink.size()) > 0) {

@@ -36,6 +36,9 @@ class RunSignals {
   // What came since the last call; empties the pipe.
   Pending take();
 
+  // Whether a SIGCONT came that take() has not yet reported. Async-signal-safe.
+  bool continuePending() const;
+
   // Empties the pipe and says whether a signal that ends the run came, leaving the rest for
   // take(): for a wait inside the handling of another signal.
   int drainForFatal();

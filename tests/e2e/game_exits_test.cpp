@@ -211,8 +211,8 @@ TEST(GameExits, StopRequestsEndTheRunWhileOutputIsHeld) {
   }
 }
 
-// Ctrl+Z, then bg: the game runs on in the background without touching the terminal, and
-// kill %1 ends it.
+// Ctrl+Z, then bg: the game does not touch the terminal in the background (it waits there
+// stopped, as a job that needs its terminal does), and kill %1 ends it.
 TEST(GameExits, AfterCtrlZAndBgKillEndsTheGame) {
   VtSession shell(interactiveShell());
   ASSERT_TRUE(shell.waitForText("$ "));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -67,7 +68,8 @@ void expectGameModes(const VtSession& shell) {
 
 // The game at its prompt, then a one-question game played out and declined: it reads and
 // draws as its own.
-void playOnAndEnd(VtSession& shell) {
+void playOnAndEnd(
+    VtSession& shell, const std::function<void(VtSession&)>& atTheShell = [](VtSession&) {}) {
   shell.type("1\r");
   ASSERT_TRUE(shell.waitForText("Question # 1"));
   ASSERT_TRUE(shell.waitForCursorVisible());
@@ -77,6 +79,7 @@ void playOnAndEnd(VtSession& shell) {
   shell.type("echo shell $((40 + 2))\r");
   ASSERT_TRUE(shell.waitForText("shell 42"));
   expectShellScreen(shell);
+  atTheShell(shell);
   shell.type("exit\r");
   EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
 }
@@ -104,6 +107,37 @@ TEST(GameInAShell, StoppedFromOutsideThenFgTakesTheTerminalBack) {
   EXPECT_TRUE(shell.altScreenActive());
   expectGameModes(shell);
   playOnAndEnd(shell);
+}
+
+// In the background, started there (talverin &) or sent there (Ctrl+Z, bg), then fg: the game
+// takes the terminal once it is given it (fg sends no SIGCONT to a job that runs), and gives the
+// shell back the modes the shell had, not those of its line editor when the game started.
+TEST(GameInAShell, InTheBackgroundThenFgTakesTheTerminal) {
+  for (bool startedThere : {true, false}) {
+    SCOPED_TRACE(startedThere ? "started with &" : "Ctrl+Z, then bg");
+    VtSession shell(interactiveShell());
+    ASSERT_TRUE(shell.waitForText("$ "));
+    if (startedThere) {
+      shell.type("before=$(stty -g); " + std::string(TALVERIN_PATH) + " &\r");
+      ASSERT_TRUE(shell.waitForText("[1] "));
+    } else {
+      shell.type("before=$(stty -g); " + std::string(TALVERIN_PATH) + "\r");
+      ASSERT_TRUE(waitForCountPromptIn(shell));
+      shell.pressCtrl('z');
+      ASSERT_TRUE(shell.waitForText("Stopped"));
+      shell.type("bg\r");
+    }
+    shell.pumpFor(1s);
+    EXPECT_FALSE(shell.altScreenActive()) << "the game took the terminal in the background";
+    shell.type("fg; echo \"game status $?\"\r");
+    ASSERT_TRUE(waitForCountPromptIn(shell));
+    EXPECT_TRUE(shell.altScreenActive());
+    expectGameModes(shell);
+    ASSERT_NO_FATAL_FAILURE(playOnAndEnd(shell, [](VtSession& s) {
+      s.type("[ \"$(stty -g)\" = \"$before\" ] && echo shell modes back\r");
+      EXPECT_TRUE(s.waitForText("shell modes back"));
+    }));
+  }
 }
 
 }  // namespace
