@@ -7,10 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
-// The faults a thread causes itself, and aborts: they cannot wait for the
-// signal watcher, so a handler on the thread that met them gives the
-// terminal back, then lets the former handler or the default action have it.
-inline constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+#include "run/crash_signals.h"
+
 
 // One layer's handler for every crash signal, and the handlers it found
 // there, which the crash goes on to and which are put back when it is done.

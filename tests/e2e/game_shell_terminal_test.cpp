@@ -2,6 +2,7 @@
 // game is killed, a stop from outside, a start in the background, a crash on a thread of the
 // sound library. The game runs in a real interactive bash, as a player starts it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -137,6 +138,31 @@ TEST(GameInAShell, InTheBackgroundThenFgTakesTheTerminal) {
       s.type("[ \"$(stty -g)\" = \"$before\" ] && echo shell modes back\r");
       EXPECT_TRUE(s.waitForText("shell modes back"));
     }));
+  }
+}
+
+// A memory fault in the sound library, on the thread that opens the device or on the library's
+// own audio thread: the crash still gives the terminal back and says what happened, and the
+// shell sees the game die of it.
+TEST(GameInAShell, ACrashInTheSoundLibraryGivesTheTerminalBack) {
+  const rlimit noCore{0, 0};  // the game inherits it: no core file from this test
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (const char* where : {"open", "callback"}) {
+    SCOPED_TRACE(where);
+    SessionOptions options = interactiveShell();
+    options.environment.erase("SDL_AUDIODRIVER");
+    options.environment["LD_LIBRARY_PATH"] = FAULTING_SDL_DIR;
+    options.environment["TALVERIN_STAND_IN_FAULT"] = where;
+    VtSession shell(options);
+    ASSERT_TRUE(shell.waitForText("$ "));
+    shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
+    ASSERT_TRUE(shell.waitForText("game status " + std::to_string(128 + SIGSEGV)));
+    EXPECT_TRUE(shell.waitForText("talverin: the game crashed: a memory fault (SIGSEGV)"));
+    shell.type("echo shell $((40 + 2))\r");
+    ASSERT_TRUE(shell.waitForText("shell 42"));
+    expectShellScreen(shell);
+    shell.type("exit\r");
+    EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
   }
 }
 
