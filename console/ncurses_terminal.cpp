@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "console/locale_encoding.h"
-#include "console/posix_hand_over.h"
 #include "console/small_window_notice.h"
+#include "run/posix_hand_over.h"
 
 // Last: it defines macros named like ordinary words (lines, columns, ...).
 #include <term.h>

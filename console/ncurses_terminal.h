@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "console/key_decoder.h"
-#include "console/posix_signals.h"
 #include "console/screen_painter.h"
 #include "console/terminal.h"
+#include "run/posix_signals.h"
+#include "run/signal_wait.h"
 
 // The screen model shown in the user's terminal, and the keyboard read from it. This is the only
 // place that talks to the terminal: its description comes from the terminfo database (through
@@ -28,7 +29,7 @@
 // In the background (started with &, or Ctrl+Z then bg) the run neither draws nor reads keys: it
 // stops, as a job that touches its terminal there is stopped (SIGTTOU), until the shell gives it
 // the terminal and continues it (fg).
-class NcursesTerminal : public Terminal {
+class NcursesTerminal : public Terminal, public SignalWait {
  public:
   // What the run does at moments only the terminal sees, on the game's thread.
   struct Hooks {
@@ -50,9 +51,7 @@ class NcursesTerminal : public Terminal {
   bool takeBreakRequest() override;
   void discardPendingKeys() override;
 
-  // Handles signals until the monotonic time `deadlineNs`, or until one came; returns at once
-  // when the deadline has passed.
-  void waitUntil(std::int64_t deadlineNs);
+  void waitUntil(std::int64_t deadlineNs) override;
 
   // Gives the display back as it was found: modes, cursor, the shell's screen; the keys not yet
   // read are discarded. Safe to call more than once.

@@ -13,7 +13,8 @@
 //   SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...) ends the run at once: the terminal is
 //   given back without waiting and the process dies of that signal, so its parent sees why.
 // A signal the run was started with ignored stays ignored, SIGINT and SIGTSTP included. The
-// faults a thread causes itself (SIGSEGV and the like) are left to the crash handlers.
+// faults a thread causes itself (SIGSEGV and the like) are left to the crash handler
+// (run/posix_crash_handler.h).
 //
 // The one instance of the run; it installs the handlers and puts the former ones back.
 class RunSignals {

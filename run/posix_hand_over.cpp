@@ -1,4 +1,4 @@
-#include "console/posix_hand_over.h"
+#include "run/posix_hand_over.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,9 +33,6 @@ struct HandOver {
 };
 HandOver handOver;  // the one instance the signal handlers read
 
-// The handlers that were there before ours; the crash goes on to them.
-CrashHandlers formerHandlers;
-
 long millisecondsSince(const timespec& start) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -48,54 +45,6 @@ std::size_t prepare(std::array<char, Size>& buffer, std::string_view bytes) {
   const std::size_t length = std::min(bytes.size(), buffer.size() - 1);
   std::memcpy(buffer.data() + 1, bytes.data(), length);
   return length + 1;
-}
-
-// How long a crash waits for the terminal to take the leave bytes.
-constexpr long CrashWriteMs = 300;
-// The crash handlers' own stack: a stack overflow leaves none to run them on.
-constexpr std::size_t CrashStackBytes = 64 * 1024;
-alignas(16) std::array<char, CrashStackBytes> crashStack;
-
-void writeError(const char* text) {
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, text, std::strlen(text));
-}
-
-const char* crashName(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-      return "a memory fault (SIGSEGV)";
-    case SIGBUS:
-      return "a bus error (SIGBUS)";
-    case SIGFPE:
-      return "an arithmetic fault (SIGFPE)";
-    case SIGILL:
-      return "an illegal instruction (SIGILL)";
-    case SIGABRT:
-      return "an abort (SIGABRT)";
-    case SIGTRAP:
-      return "a trap (SIGTRAP)";
-    default:
-      return "a bad system call (SIGSYS)";
-  }
-}
-
-extern "C" void giveBackOnCrash(int signal, siginfo_t* info, void*) {
-  const int savedErrno = errno;
-  if (handOver.active != 0) giveTerminalBack(CrashWriteMs);
-  handOver.active = 0;
-  restoreCrashHandlers(formerHandlers, signal);
-  // A fault of the program's own says why; the same signal sent from outside (kill) is a request
-  // like any other, and ends the run quietly. Standard error may be the capture of stray output;
-  // its own crash handler, which comes next, copies this line out with the rest.
-  if (info == nullptr || info->si_code > 0 || info->si_pid == getpid()) {
-    writeError("talverin: the game crashed: ");
-    writeError(crashName(signal));
-    writeError("\n");
-  }
-  errno = savedErrno;
-  // A fault comes again as the handler returns, an abort is raised again: either way the former
-  // handler, or the default action, takes it now.
-  raise(signal);
 }
 
 }  // namespace
@@ -114,11 +63,6 @@ void beginHandOver(std::string_view leave, std::string_view enter, const termios
     handOver.descriptor = open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
   handOver.active = 1;
-  stack_t stack{};
-  stack.ss_sp = crashStack.data();
-  stack.ss_size = crashStack.size();
-  sigaltstack(&stack, nullptr);
-  installCrashHandlers(formerHandlers, giveBackOnCrash);
 }
 
 void setHandOverModes(const termios& found, const termios& game) {
@@ -128,10 +72,8 @@ void setHandOverModes(const termios& found, const termios& game) {
 }
 
 void endHandOver() {
-  if (handOver.active == 0) return;
-  handOver.active = 0;
-  restoreCrashHandlers(formerHandlers);
   // The descriptor stays open: a signal path may be using it this moment.
+  handOver.active = 0;
 }
 
 bool handOverActive() { return handOver.active != 0; }

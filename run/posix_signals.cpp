@@ -1,4 +1,4 @@
-#include "console/posix_signals.h"
+#include "run/posix_signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
