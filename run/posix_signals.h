@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
-// The signals that reach a run from outside. Their handlers only note what came and write a byte
-// to a pipe; the game's thread, which waits on that pipe beside the keyboard and in every wait
-// for the music, acts on them (NcursesTerminal), so it stays the one writer to the terminal:
+// The signals that reach a run from outside. A handler may interrupt the game's thread anywhere,
+// halfway through a frame or inside the allocator, and may make only the few calls that are
+// safe there; so acting on a signal is left to the game's thread, which waits on a pipe beside
+// the keyboard and in every wait for the music (NcursesTerminal) and stays the one writer to
+// the terminal. The handlers keep to what is safe: a flag or a count, and a byte to that pipe.
+// What each signal asks for:
 // - the break keys (SIGINT from Ctrl+C) count a break request;
 // - Ctrl+Z (SIGTSTP) asks for the terminal to be handed back and the run stopped;
 // - a window resize (SIGWINCH) asks for a redraw;
