@@ -7,8 +7,8 @@
 
 // Giving the terminal back to the shell, and taking it again: on the game's thread for Ctrl+Z,
 // a fatal signal and the end of the run, and from the crash handler (run/posix_crash_handler.h),
-// on whatever thread crashed. Everything they need is
-// prepared in advance, and they use only calls a signal handler may make.
+// on whatever thread crashed. Everything they need is prepared in advance, and they use only
+// calls a signal handler may make.
 //
 // The game writes through a descriptor of its own to the terminal, opened non-blocking, so that
 // no write can hold the run when the terminal stops reading (output held with Ctrl+S, a

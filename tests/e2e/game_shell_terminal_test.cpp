@@ -112,21 +112,32 @@ TEST(GameInAShell, StoppedFromOutsideThenFgTakesTheTerminalBack) {
 
 // In the background, started there (talverin &) or sent there (Ctrl+Z, bg), then fg: the game
 // takes the terminal once it is given it (fg sends no SIGCONT to a job that runs), and gives the
-// shell back the modes the shell had, not those of its line editor when the game started.
+// shell back the modes the shell had, not those of its line editor when the game started. With
+// SIGTTOU ignored the game cannot wait stopped, and looks for the terminal instead.
 TEST(GameInAShell, InTheBackgroundThenFgTakesTheTerminal) {
-  for (bool startedThere : {true, false}) {
-    SCOPED_TRACE(startedThere ? "started with &" : "Ctrl+Z, then bg");
+  struct Case {
+    const char* how;
+    std::string command;  // typed after the shell's note of the modes
+    bool thenCtrlZAndBg;
+  };
+  const std::string game = TALVERIN_PATH;
+  const Case cases[] = {
+      {"started with &", game + " &", false},
+      {"started with & and SIGTTOU ignored", "(trap '' TTOU; exec " + game + ") &", false},
+      {"Ctrl+Z, then bg", game, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
     VtSession shell(interactiveShell());
     ASSERT_TRUE(shell.waitForText("$ "));
-    if (startedThere) {
-      shell.type("before=$(stty -g); " + std::string(TALVERIN_PATH) + " &\r");
-      ASSERT_TRUE(shell.waitForText("[1] "));
-    } else {
-      shell.type("before=$(stty -g); " + std::string(TALVERIN_PATH) + "\r");
+    shell.type("before=$(stty -g); " + c.command + "\r");
+    if (c.thenCtrlZAndBg) {
       ASSERT_TRUE(waitForCountPromptIn(shell));
       shell.pressCtrl('z');
       ASSERT_TRUE(shell.waitForText("Stopped"));
       shell.type("bg\r");
+    } else {
+      ASSERT_TRUE(shell.waitForText("[1] "));
     }
     shell.pumpFor(1s);
     EXPECT_FALSE(shell.altScreenActive()) << "the game took the terminal in the background";
