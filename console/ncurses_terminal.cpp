@@ -283,7 +283,7 @@ void NcursesTerminal::suspend() {
   if (!restored_) away_ = true;
   ++generation_;
   if (hooks_.stopping) hooks_.stopping(monotonicNow());
-  signals_.stopAsSuspended();
+  signals_.stopUntilContinued(SIGTSTP);
   if (hooks_.resumed) hooks_.resumed(monotonicNow());
 }
 
@@ -295,7 +295,7 @@ void NcursesTerminal::suspend() {
 bool NcursesTerminal::stopUntilForeground() {
   if (cannotStop_) return false;
   if (hooks_.stopping) hooks_.stopping(monotonicNow());
-  kill(0, SIGTTOU);
+  signals_.stopUntilContinued(SIGTTOU);
   if (hooks_.resumed) hooks_.resumed(monotonicNow());
   cannotStop_ = !signals_.continuePending();
   return !cannotStop_;

@@ -46,9 +46,13 @@ class RunSignals {
   // Empties the pipe and says whether a signal that ends the run came, leaving the rest for
   // take(): for a wait inside the handling of another signal.
   int drainForFatal();
-  // Stops the process as Ctrl+Z's default action would, so that the shell sees the usual stop;
-  // returns once it is continued.
-  void stopAsSuspended();
+  // Stops the process by `stop`, so that the shell sees the usual stop: SIGTSTP as Ctrl+Z's
+  // default action would, SIGTTOU as the kernel stops a job in the background that sets its
+  // terminal's modes. Returns once it is continued, or at once when a signal that ends the run
+  // has come. Meanwhile those signals have their default action: one sent to the stopped
+  // process ends it there, as it ends any stopped job; a handler would wait for a continue that
+  // a shell which took the job for running (kill %1 just as it stopped) never sends.
+  void stopUntilContinued(int stop);
 
   // Called from the SIGCONT handler itself with the monotonic time it came at, so that the time
   // of a stop from outside is known before any thread runs on. It must be async-signal-safe.

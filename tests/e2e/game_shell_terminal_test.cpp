@@ -152,6 +152,21 @@ TEST(GameInAShell, InTheBackgroundThenFgTakesTheTerminal) {
   }
 }
 
+// kill %1 at moments around the game's own stop in the background, before it, as it comes and
+// after it: the shell may take the job for running and send no continue, and the game still
+// ends of the signal, which the shell reports.
+TEST(GameInAShell, AKillAroundTheStopInTheBackgroundEndsTheGame) {
+  for (const char* delay : {"0", "0.005", "0.02", "0.05", "0.3"}) {
+    SCOPED_TRACE(std::string("kill after ") + delay + " s");
+    VtSession shell(interactiveShell());
+    ASSERT_TRUE(shell.waitForText("$ "));
+    shell.type(std::string(TALVERIN_PATH) + " & sleep " + delay + "; kill %1; sleep 0.5\r");
+    EXPECT_TRUE(shell.waitForText("Terminated", 5s));
+    shell.type("exit\r");
+    EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+  }
+}
+
 // A memory fault in the sound library, on the thread that opens the device or on the library's
 // own audio thread: the crash still gives the terminal back and says what happened, and the
 // shell sees the game die of it.
