@@ -172,8 +172,8 @@ void RunSignals::stopUntilContinued(int stop) {
   for (const Former& f : former) {
     if (endsTheRun(f.signal) || f.signal == stop) sigaction(f.signal, &defaults, nullptr);
   }
-  // From here on such a signal ends the process itself; one that came before is acted on by the
-  // game's thread instead of a stop.
+  // From here on such a signal ends the running process itself; one that came before is acted
+  // on by the game's thread instead of a stop.
   if (fatalSignal.load() == 0) {
     if (stop == SIGTSTP) {
       raise(stop);  // the rest of the job was stopped by the terminal's own Ctrl+Z

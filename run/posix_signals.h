@@ -49,9 +49,10 @@ class RunSignals {
   // Stops the process by `stop`, so that the shell sees the usual stop: SIGTSTP as Ctrl+Z's
   // default action would, SIGTTOU as the kernel stops a job in the background that sets its
   // terminal's modes. Returns once it is continued, or at once when a signal that ends the run
-  // has come. Meanwhile those signals have their default action: one sent to the stopped
-  // process ends it there, as it ends any stopped job; a handler would wait for a continue that
-  // a shell which took the job for running (kill %1 just as it stopped) never sends.
+  // has come. Meanwhile those signals have their default action, so that one that comes between
+  // the last look and the stop ends the process at once: a handler would only note it, and the
+  // stop would then hold it for a continue that a shell which took the job for running (kill %1
+  // just as it stopped) never sends.
   void stopUntilContinued(int stop);
 
   // Called from the SIGCONT handler itself with the monotonic time it came at, so that the time
