@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "text/shown_text.h"
+
 #ifndef TALVERIN_VERSION
 #error "the build defines TALVERIN_VERSION as the project's version"
 #endif
@@ -14,31 +16,13 @@ namespace {
 
 constexpr std::string_view HelpHint = "; try 'talverin --help'\n";
 
-// A word as it can be shown inside one line of a message: control characters, a newline above
-// all, appear as escapes, so the message stays one line whatever was typed.
-std::string printable(std::string_view word) {
-  static constexpr char Hex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += Hex[byte >> 4];
-      shown += Hex[byte & 0xf];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 CommandLine refused(std::string_view what, std::string_view word) {
   CommandLine result;
   result.action = CommandLineAction::Refuse;
   result.refusal = "talverin: ";
   result.refusal += what;
   result.refusal += " '";
-  result.refusal += printable(word);
+  result.refusal += shownText(word);
   result.refusal += "'";
   result.refusal += HelpHint;
   return result;
@@ -86,17 +70,29 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       result.silent = true;
     } else if (word == "--forgiving") {
       result.forgiving = true;
-    } else if (isFileOption(word, "--bank") || isFileOption(word, "--check")) {
+    } else if (isFileOption(word, "--bank") || isFileOption(word, "--check") ||
+               isFileOption(word, "--list")) {
       const bool check = isFileOption(word, "--check");
-      const std::string_view option = check ? "--check" : "--bank";
+      const bool list = isFileOption(word, "--list");
+      const std::string_view option = check ? "--check" : list ? "--list" : "--bank";
       const std::optional<std::string> file = fileOption(option, arguments, at);
       if (!file) return refused("a file name must follow", option);
-      if (check) {
-        result.action = CommandLineAction::CheckBank;
+      if (check || list) {
+        result.action = check ? CommandLineAction::CheckBank : CommandLineAction::ListBank;
         result.checkFile = *file;
       } else {
         result.bankFile = *file;
       }
+    } else if (isFileOption(word, "--format")) {
+      const std::optional<std::string> format = fileOption("--format", arguments, at);
+      if (!format) return refused("csv or gift must follow", "--format");
+      if (*format != "csv" && *format != "gift")
+        return refused("--format takes csv or gift, not", *format);
+      result.format = *format;
+    } else if (isFileOption(word, "--category")) {
+      const std::optional<std::string> category = fileOption("--category", arguments, at);
+      if (!category) return refused("a category's name must follow", "--category");
+      result.category = *category;
     } else {
       return refused("unknown option", word);
     }
@@ -112,19 +108,26 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
   return "Usage: talverin [--silent] [--forgiving]\n"
-         "       talverin [--silent] [--forgiving] --bank FILE\n"
-         "       talverin --check FILE\n"
+         "       talverin [--silent] [--forgiving] [--format csv|gift] [--category NAME]\n"
+         "                --bank FILE\n"
+         "       talverin [--format csv|gift] [--category NAME] --check FILE\n"
+         "       talverin [--format csv|gift] [--category NAME] --list FILE\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
          "  --silent      play with no sound at all, with the same timing\n"
-         "  --forgiving   take an answer typed in another letter case or with spaces\n"
-         "                before or after it as right\n"
+         "  --forgiving   take an answer typed in another letter case, without its accents\n"
+         "                or with spaces before or after it as right\n"
          "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
          "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
+         "  --list FILE   print every question of FILE as the game asks it, then leave\n"
+         "  --format F    read FILE as csv or gift, whatever its name\n"
+         "  --category NAME\n"
+         "                ask only the questions of FILE under its $CATEGORY NAME\n"
          "  -h, --help    show this help and leave\n"
          "  --version     show the version and leave\n"
          "\n"
-         "A question file is CSV (FILE.csv) or GIFT (FILE.gift).\n"
+         "A question file is CSV (FILE.csv) or GIFT (FILE.gift); FILE.txt is read as GIFT\n"
+         "when it has answer blocks, as CSV otherwise.\n"
          "\n"
          "How to play: man 6 talverin\n";
 }
@@ -142,6 +145,7 @@ int answerWithoutPlaying(const CommandLine& commandLine) {
       return UsageErrorStatus;
     case CommandLineAction::Play:
     case CommandLineAction::CheckBank:
+    case CommandLineAction::ListBank:
       break;
   }
   return 0;

@@ -11,6 +11,7 @@ enum class CommandLineAction {
   ShowHelp,     // print the usage and leave
   ShowVersion,  // print the name and version and leave
   CheckBank,    // read the question file `checkFile`, say what it holds, and leave
+  ListBank,     // read the question file `checkFile`, print every question it asks, and leave
   Refuse,       // print `refusal` and leave with UsageErrorStatus
 };
 
@@ -19,7 +20,9 @@ struct CommandLine {
   bool silent = false;     // play with no sound at all (the same timing, no audio device opened)
   bool forgiving = false;  // judge answers regardless of letter case and surrounding spaces
   std::string bankFile;    // play this question file's questions instead of the built-in ones
-  std::string checkFile;   // for CheckBank
+  std::string checkFile;   // for CheckBank and ListBank
+  std::string format;      // "csv" or "gift" from --format; empty: the file's name or text says
+  std::string category;    // play only the questions under this category of the file
   std::string refusal;     // for Refuse: the one line for standard error, newline included
 };
 
@@ -28,8 +31,8 @@ constexpr int UsageErrorStatus = 2;
 
 // Reads the arguments after the program name, left to right: the first of --help, --version or
 // a word the game does not take decides, so `talverin --help --bogus` still helps. After "--"
-// every word is an operand, and the game takes none. --bank and --check take the next word as
-// their file (or what follows "=").
+// every word is an operand, and the game takes none. --bank, --check and --list take the next
+// word as their file (or what follows "="), --format its format and --category its name.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -11,7 +11,7 @@
 #include "errors/program_error.h"
 #include "quiz/end_sequence.h"
 #include "quiz/game_score.h"
-#include "quiz/quiz_flow.h"
+#include "quiz/quiz_run.h"
 #include "run/posix_signals.h"
 #include "run/run_clock.h"
 #include "sound/game_clock.h"
@@ -29,7 +29,7 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
 }  // namespace
 
 int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList* questionFile) {
+            const QuestionList& questions) {
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
@@ -66,17 +66,14 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
         soundClock.pause(ClosingPause);
       }};
   services.forgiving = settings.forgiving;
-  services.questionFile = questionFile;
+  services.questions = &questions;
   try {
-    runQuiz(services);
-  } catch (const ProgramError& error) {
-    reportError(console, error.number, error.position);
+    runQuizToItsEnd(services);
   } catch (const TerminalClosed&) {
     // The window is gone: no music for anybody, and the end of a hang-up.
     tones.abort();
     terminal.restore();
     dieOfSignal(SIGHUP);
-  } catch (const BreakRequest&) {
   }
   ending = true;
   if (!output->audible()) {

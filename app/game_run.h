@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "quiz/question_list.h"
+#include "questions/question_list.h"
 #include "run/posix_stray_output.h"
 
 // One run of the game in the terminal, from the title to the end sequence,
@@ -9,7 +9,7 @@
 // keeps the run from starting (no thread, no memory), after giving the
 // terminal back. A closed terminal or a fatal signal ends the process here.
 // Once the terminal is back, each game's score line goes to standard output,
-// where it stays on the shell's screen. `questionFile`, when not null, is asked
-// instead of the built-in bank.
+// where it stays on the shell's screen. `questions` are the ones asked: the
+// built-in bank's or a file's.
 int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList* questionFile);
+            const QuestionList& questions);

@@ -10,20 +10,25 @@
 #include "app/game_run.h"
 #include "app/question_file_option.h"
 #include "console/ncurses_terminal.h"
+#include "quiz/built_in_questions.h"
 #include "run/posix_crash_handler.h"
 #include "run/posix_stray_output.h"
 
 int main(int argc, char** argv) {
   // Before the terminal check, so that --help and --version work in a pipe.
   const CommandLine commandLine = parseCommandLine(argc, argv);
+  const QuestionFileChoice choice{commandLine.format, commandLine.category};
   if (commandLine.action == CommandLineAction::CheckBank) {
-    return checkQuestionFile(commandLine.checkFile);
+    return checkQuestionFile(commandLine.checkFile, choice);
+  }
+  if (commandLine.action == CommandLineAction::ListBank) {
+    return listQuestionFile(commandLine.checkFile, choice);
   }
   if (commandLine.action != CommandLineAction::Play) return answerWithoutPlaying(commandLine);
   // A question file is read, and refused, before the terminal is touched.
   std::optional<BankReading> questionFile;
   if (!commandLine.bankFile.empty()) {
-    questionFile = loadQuestionFile(commandLine.bankFile);
+    questionFile = loadQuestionFile(commandLine.bankFile, choice);
     if (!questionFile) return 1;
   }
   if (!runningInTerminal()) {
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
   StrayOutputCapture strayOutput;
   try {
     const int status =
-        runGame(strayOutput, commandLine, questionFile ? &questionFile->list : nullptr);
+        runGame(strayOutput, commandLine, questionFile ? questionFile->list : builtInQuestions());
     // Once the terminal is back, like the sound's note.
     if (questionFile) reportLeftOut(commandLine.bankFile, *questionFile);
     return status;

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "console/utf8.h"
-#include "quiz/file_loader.h"
-#include "quiz/question_file.h"
+#include "app/command_line.h"
+#include "questions/file_loader.h"
+#include "questions/question_file.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -12,53 +13,51 @@ void printTo(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// The file's name as messages show it: a name may hold anything, an escape sequence too, and
-// the message must not drive the terminal.
-std::string shownName(const std::string& path) {
-  std::string shown;
-  for (std::size_t at = 0; at < path.size();) {
-    const Utf8Character read = decodeUtf8(std::string_view(path).substr(at));
-    const bool control = read.character < 0x20 || (read.character >= 0x7f && read.character < 0xa0);
-    if (!read.valid || control) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(path[at]));
-      shown += code;
-      ++at;
-      continue;
-    }
-    shown.append(path, at, read.length);
-    at += read.length;
-  }
-  return shown;
-}
+// The file's name as messages show it: a name may hold anything, an escape sequence or a bidi
+// override too, and the message must not drive the terminal.
+std::string shownName(const std::string& path) { return shownText(path); }
 
 }  // namespace
 
-std::optional<BankReading> loadQuestionFile(const std::string& path) {
+std::optional<BankReading> loadQuestionFile(const std::string& path,
+                                            const QuestionFileChoice& choice) {
   const std::string name = shownName(path);
-  const std::optional<QuestionFormat> format = formatForName(path);
-  if (!format) {
+  std::optional<QuestionFormat> format =
+      choice.format.empty() ? formatForName(path) : formatNamed(choice.format);
+  if (!format && !isTextFileName(path)) {
     printTo(stderr, unknownEndingError(name));
     return std::nullopt;
   }
   LoadedFile file = loadFile(path, LargestQuestionFileBytes);
   if (!file.error.empty()) {
-    printTo(stderr, name + ": " + file.error + "\n");
+    printTo(stderr, name + ": " + shownText(file.error) + "\n");
     return std::nullopt;
   }
+  if (!format) format = formatForText(file.bytes);
   BankReading reading = readQuestionText(*format, file.bytes);
+  if (reading.errors.empty() && !choice.category.empty()) {
+    if (const auto error = keepCategory(reading, choice.category)) {
+      reading.errors.push_back({0, *error});
+    }
+  }
   if (!reading.errors.empty()) {
     printTo(stderr, errorLines(name, reading.errors));
     return std::nullopt;
   }
+  findUnshowableCharacters(reading);
   return reading;
 }
 
-int checkQuestionFile(const std::string& path) {
-  const std::optional<BankReading> reading = loadQuestionFile(path);
+int checkQuestionFile(const std::string& path, const QuestionFileChoice& choice) {
+  const std::optional<BankReading> reading = loadQuestionFile(path, choice);
   if (!reading) return 1;
-  printTo(stdout, checkReport(shownName(path), *reading));
-  return 0;
+  return writeAndClose(stdout, checkReport(shownName(path), *reading), stderr);
+}
+
+int listQuestionFile(const std::string& path, const QuestionFileChoice& choice) {
+  const std::optional<BankReading> reading = loadQuestionFile(path, choice);
+  if (!reading) return 1;
+  return writeAndClose(stdout, questionListing(shownName(path), *reading), stderr);
 }
 
 void reportLeftOut(const std::string& path, const BankReading& reading) {

@@ -3,16 +3,28 @@
 #include <optional>
 #include <string>
 
-#include "quiz/question_list.h"
+#include "questions/question_list.h"
 
-// What --check does: reads the file, prints "FILE: N questions" and each question it leaves out
-// on standard output, or its errors on standard error. Returns the exit status: 0 for a file
-// the game can play, 1 otherwise.
-int checkQuestionFile(const std::string& path);
+// How a question file is to be read, from the command line.
+struct QuestionFileChoice {
+  std::string format;    // "csv" or "gift"; empty: the file's name (or a .txt file's text) says
+  std::string category;  // only the questions under this category; empty: all of them
+};
+
+// What --check does: reads the file, prints "FILE: N questions", its separator, categories,
+// what it leaves out and its warnings on standard output, or its errors on standard error.
+// Returns the exit status: 0 for a file the game can play, 1 otherwise, and 1 when standard
+// output could not take the report (a full disk, a closed descriptor), which is said.
+int checkQuestionFile(const std::string& path, const QuestionFileChoice& choice);
+
+// What --list does: the same reading, then every question as the game asks it, with its answers
+// and reference, on standard output; the same exit status.
+int listQuestionFile(const std::string& path, const QuestionFileChoice& choice);
 
 // What --bank needs before the terminal is touched: the file read, or its errors printed on
 // standard error and nothing.
-std::optional<BankReading> loadQuestionFile(const std::string& path);
+std::optional<BankReading> loadQuestionFile(const std::string& path,
+                                            const QuestionFileChoice& choice);
 
 // After a game that played the file: the one line on standard error that counts the questions it
 // left out, if it left any out.

@@ -11,10 +11,11 @@ DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, boo
       if (event == E::Want) return {S::Opening, A::Open};
       return stay;
     case S::Opening:
-      if (event == E::OpenFailed) return {S::Failed, exiting ? A::Quit : A::None};
+      if (event == E::OpenFailed) return {S::Closed, exiting ? A::Quit : A::None};
       if (event == E::Opened) {
-        if (exiting) return {S::Closing, A::Close};
-        return wanted ? DeviceStep{S::Playing, A::Start} : DeviceStep{S::Parked, A::Park};
+        // At the end of the run a device that opened late still plays the music left for it.
+        if (wanted) return {S::Playing, A::Start};
+        return exiting ? DeviceStep{S::Closing, A::Close} : DeviceStep{S::Parked, A::Park};
       }
       return stay;  // the open is under way; what comes meanwhile is looked at once it is done
     case S::Playing:

@@ -6,9 +6,11 @@
 // the action it returns; nothing here calls the library or waits, so tests drive it directly.
 //
 //   Closed --want--> Opening --opened--> Playing <--want / quiet--> Parked --idle--> Closing
-//   Opening --failed--> Failed (for the rest of the run)
+//   Opening --failed--> Closed (tried again at the next sound scheduled after the failure: a
+//   server that was down may be up by then)
 //   Playing / Parked --gone (the library says so)--> Closing --closed--> Closed (opened again
 //   for the next sound)
+//   Failed: no device thread could be had; nothing is ever tried.
 // Exit, in any state, ends the thread: a playing device is closed first; a parked one is left
 // for the end of the process to close, which it does at once, where a close would first wait
 // for SDL's thread to come round; an open still in progress is left to finish (or hang).
@@ -21,7 +23,7 @@ enum class DeviceEvent : std::uint8_t {
   OpenFailed,  // the library could not be loaded or started, or the open failed
   Gone,        // the library reports the device stopped
   Idle,        // parked for IdleCloseAfter
-  Closed,      // the close returned
+  Closed,      // the close returned (the library's audio is released too if no sound is wanted)
   Exit,        // the run is over
 };
 

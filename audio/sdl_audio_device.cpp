@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -29,8 +30,8 @@ std::int64_t ns(std::chrono::nanoseconds span) { return span.count(); }
 }  // namespace
 
 struct SdlAudioDevice::Link {
-  // Taken first, and held by the callback while it renders: what this object lent the device,
-  // null once it is gone.
+  // Held by the callback while it renders: what this object lent the device, null once it is
+  // gone.
   std::mutex targetLock;
   const SharedSchedule* schedule = nullptr;
   GameClock* clock = nullptr;
@@ -39,8 +40,9 @@ struct SdlAudioDevice::Link {
   StreamTiming timing;
   std::optional<ToneRenderer> renderer;
   std::atomic<std::int64_t> lastCallback{0};  // monotonic ns of the latest callback
+  std::uint64_t continuesSeen = 0;            // the clock's continues the stream was placed for
 
-  // Taken last: the device thread's orders and what it tells back.
+  // The device thread's orders and what it tells back (taken before targetLock, see the header).
   std::mutex lock;
   std::condition_variable changed;   // notified on every order
   std::int64_t wantedUntil = Never;  // game ns the last scheduled sound ends at
@@ -48,13 +50,22 @@ struct SdlAudioDevice::Link {
   bool quit = false;                 // the run is over
   bool finished = false;             // the device thread has ended
   bool mayHang = false;              // it is in a call that may never return
+  bool abortedAtExit = false;        // the run ended with its music dropped
   DeviceState state = DeviceState::Closed;
   // For the player's note after the game, in game ns:
   std::int64_t firstWanted = Never;  // the first sound
   std::int64_t firstOpened = Never;  // the first device opened
-  std::int64_t lostAt = Never;       // SDL said the device was gone
-  bool cameBack = false;             // a device opened again after that
-  std::string failure;               // why no device could be had
+  std::int64_t lostAt = Never;       // the device was first lost (gone, or not to be opened again)
+  std::int64_t cameBackAt = Never;   // a device opened again after the latest loss
+  std::int64_t lostAgainAt = Never;  // lost again after coming back
+  bool lost = false;                 // lost and not back yet
+  std::string failure;               // why no device could be had at first
+  // A failed open is tried again for a sound scheduled after it, at most every RetryEvery.
+  std::int64_t failedAt = Never;       // game ns of the latest failed open
+  bool scheduledSinceFailure = false;  // a sound was scheduled after it
+  std::int64_t openingSince = 0;       // monotonic ns the open in progress began
+  std::int64_t wantedSince = Never;    // game ns sound was first wanted of a device not open
+  std::atomic<std::int64_t> renderedUntil{Never};  // game ns the stream has rendered up to
   Loader load;
 };
 
@@ -73,13 +84,19 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
     std::fill(out, out + count, 0.0F);
     return;
   }
-  const std::int64_t monotonic = GameClock::monotonicNs();
-  link.lastCallback = monotonic;
-  link.clock->markAlive(monotonic);
+  // No mark of life here: a callback may come after a stop ends and before the SIGCONT handler
+  // has counted it, and would make the stop count for nothing.
+  link.lastCallback = GameClock::monotonicNs();
+  const std::uint64_t continues = link.clock->continues();
+  if (continues != link.continuesSeen) {
+    link.continuesSeen = continues;
+    streamContinued(link.timing);
+  }
   const ToneSchedule schedule = link.schedule->copy();
   placeBuffer(link.timing, link.clock->now(), count, schedule, link.renderer->quiet());
   link.renderer->render(schedule, link.timing, out, count);
   bufferDone(link.timing, count);
+  link.renderedUntil = frameTimeNs(link.timing, link.timing.nextFrame);
 }
 
 // SDL's log would otherwise go to stderr, into the middle of the game's screen. What it says is
@@ -99,6 +116,17 @@ std::string sdlError(const SdlAudioApi& sdl) {
 std::int64_t gameNow(Link& link) {
   std::lock_guard<std::mutex> hold(link.targetLock);
   return link.clock == nullptr ? std::numeric_limits<std::int64_t>::max() : link.clock->now();
+}
+
+void markAlive(Link& link, std::int64_t monotonic) {
+  std::lock_guard<std::mutex> hold(link.targetLock);
+  if (link.clock != nullptr) link.clock->markAlive(monotonic);
+}
+
+// Whether the device thread is in an open that may still bring a device in time for music left.
+bool openingForMusic(const Link& link, std::int64_t monotonic) {
+  return link.state == DeviceState::Opening && monotonic - link.openingSince < ns(LateOpenHold) &&
+         !link.abortedAtExit;
 }
 
 // How far into the game a moment lies, for the player: "2.3 s" or "4 min 05 s".
@@ -124,6 +152,16 @@ class DeviceThread {
   bool wanted(std::int64_t now) const {
     return now < link_->wantedUntil + ns(SdlAudioDevice::ParkAfter);
   }
+  // Whether a closed device is to be opened: sound is wanted, and no open failed since the
+  // latest sound was scheduled, nor within RetryEvery.
+  bool mayOpen(std::int64_t now) const {
+    const Link& link = *link_;
+    return wanted(now) &&
+           (link.failedAt == Never ||
+            (link.scheduledSinceFailure && now >= link.failedAt + ns(SdlAudioDevice::RetryEvery)));
+  }
+  DeviceEvent openFailed(std::int64_t now, const std::string& why);
+  void drain(Lock& hold);
   DeviceEvent awaitEvent(Lock& hold, DeviceState state);
   DeviceEvent open(Lock& hold);
   void start(Lock& hold);
@@ -147,8 +185,8 @@ class DeviceThread {
 
 DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
   Link& link = *link_;
-  auto lastStatusCheck = std::chrono::steady_clock::now();
-  const auto parkedSince = std::chrono::steady_clock::now();
+  std::int64_t lastStatusCheck = GameClock::monotonicNs();
+  const std::int64_t parkedSince = lastStatusCheck;
   for (;;) {
     if (link.quit) return DeviceEvent::Exit;
     hold.unlock();
@@ -158,15 +196,27 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
     const bool want = wanted(now);
     switch (state) {
       case DeviceState::Playing: {
-        if (!want) return DeviceEvent::Quiet;
-        const auto untilQuiet =
-            std::chrono::nanoseconds(link.wantedUntil + ns(SdlAudioDevice::ParkAfter) - now);
-        link.changed.wait_for(
-            hold, std::min<std::chrono::nanoseconds>(untilQuiet, SdlAudioDevice::StatusCheckEvery));
+        // Quiet once the stream too has rendered the end (it may lag the clock after a late
+        // open or a continue), or the lag has outlasted what a late open may hold.
+        const std::int64_t quietAt = link.wantedUntil + ns(SdlAudioDevice::ParkAfter);
+        if (!want && (link.renderedUntil.load() >= quietAt || now >= quietAt + ns(LateOpenHold))) {
+          return DeviceEvent::Quiet;
+        }
+        const std::int64_t wait = want ? std::min(quietAt - now, ns(SdlAudioDevice::MarkAliveEvery))
+                                       : ns(SdlAudioDevice::MarkAliveEvery);
+        const std::int64_t deadline = GameClock::monotonicNs() + wait;
+        link.changed.wait_for(hold, std::chrono::nanoseconds(wait));
         if (link.quit) return DeviceEvent::Exit;
-        if (std::chrono::steady_clock::now() - lastStatusCheck >=
-            SdlAudioDevice::StatusCheckEvery) {
-          lastStatusCheck = std::chrono::steady_clock::now();
+        const std::int64_t woke = GameClock::monotonicNs();
+        // Only a punctual wake is a mark of life: one held up past the bound may come from a
+        // stop that has ended but not yet been counted.
+        if (woke - deadline < ns(SdlAudioDevice::MarkLateBound)) {
+          hold.unlock();
+          markAlive(link, woke);
+          hold.lock();
+        }
+        if (woke - lastStatusCheck >= ns(SdlAudioDevice::StatusCheckEvery)) {
+          lastStatusCheck = woke;
           bool gone = false;
           unlocked(hold, false,
                    [&] { gone = sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; });
@@ -174,16 +224,22 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
         }
         break;
       }
-      case DeviceState::Parked:
+      case DeviceState::Parked: {
         if (want) return DeviceEvent::Want;
-        if (std::chrono::steady_clock::now() - parkedSince >= SdlAudioDevice::IdleCloseAfter) {
-          return DeviceEvent::Idle;
-        }
-        link.changed.wait_until(hold, parkedSince + SdlAudioDevice::IdleCloseAfter);
+        const std::int64_t left =
+            parkedSince + ns(SdlAudioDevice::IdleCloseAfter) - GameClock::monotonicNs();
+        if (left <= 0) return DeviceEvent::Idle;
+        link.changed.wait_for(hold, std::chrono::nanoseconds(left));
         break;
+      }
       case DeviceState::Closed:
-        if (want) return DeviceEvent::Want;
-        link.changed.wait(hold);
+        if (mayOpen(now)) return DeviceEvent::Want;
+        if (want && link.scheduledSinceFailure) {
+          link.changed.wait_for(
+              hold, std::chrono::nanoseconds(link.failedAt + ns(SdlAudioDevice::RetryEvery) - now));
+        } else {
+          link.changed.wait(hold);
+        }
         break;
       default:
         link.changed.wait(hold);
@@ -192,15 +248,43 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
   }
 }
 
+DeviceEvent DeviceThread::openFailed(std::int64_t now, const std::string& why) {
+  Link& link = *link_;
+  link.failedAt = now;
+  link.scheduledSinceFailure = false;
+  if (link.firstOpened == Never) {
+    if (link.failure.empty()) link.failure = why;  // the first reason: later ones only echo it
+  } else if (!link.lost) {
+    link.lost = true;
+    (link.lostAt == Never ? link.lostAt : link.lostAgainAt) = now;
+  }
+  return DeviceEvent::OpenFailed;
+}
+
+// Why SDL failed, blaming only a driver the player chose: left to itself SDL tries each driver
+// in turn and keeps only the last one's error (ALSA's, when no sound server answered).
+std::string failureText(const char* what, const SdlAudioApi& sdl) {
+  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  if (chosen == nullptr || *chosen == '\0') {
+    return std::string(what) + " (no sound server or audio device answered)";
+  }
+  return std::string(what) + " (" + sdlError(sdl) + ")";
+}
+
 DeviceEvent DeviceThread::open(Lock& hold) {
   Link& link = *link_;
   std::string why;
+  link.openingSince = GameClock::monotonicNs();
+  hold.unlock();
+  const std::int64_t now = gameNow(link);
+  hold.lock();
+  // The stream joins from the first sound wanted since the device was last open: the sound
+  // that made it open is heard whole.
+  const std::int64_t openFrom =
+      link.wantedSince == Never ? now : link.wantedSince - ns(SdlAudioDevice::JoinSlack);
   if (!sdl_) {
     unlocked(hold, true, [&] { sdl_ = link.load(why); });
-    if (!sdl_) {
-      link.failure = "no audio output could be started (" + why + ")";
-      return DeviceEvent::OpenFailed;
-    }
+    if (!sdl_) return openFailed(openFrom, "no audio output could be started (" + why + ")");
     sdl_->logSetOutputFunction(&discardSdlLog, nullptr);
     // Signals belong to the game's thread; SDL must not install handlers of its own.
     sdl_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -210,8 +294,7 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   if (!subsystem_) {
     unlocked(hold, true, [&] { subsystem_ = sdl_->initSubSystem(SDL_INIT_AUDIO) == 0; });
     if (!subsystem_) {
-      link.failure = "no audio output could be started (" + sdlError(*sdl_) + ")";
-      return DeviceEvent::OpenFailed;
+      return openFailed(openFrom, failureText("no audio output could be started", *sdl_));
     }
   }
   SDL_AudioSpec wanted{};
@@ -229,11 +312,11 @@ DeviceEvent DeviceThread::open(Lock& hold) {
         sdl_->openAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   });
   if (device == 0) {
-    const bool first = link.firstOpened == Never;
-    if (first) {
-      link.failure = "no audio device could be opened (" + sdlError(*sdl_) + ")";
-    }
-    return DeviceEvent::OpenFailed;
+    const std::string text = failureText("no audio device could be opened", *sdl_);
+    // Released, so that the next try starts SDL afresh (a server started since is found).
+    unlocked(hold, true, [this] { sdl_->quitSubSystem(SDL_INIT_AUDIO); });
+    subsystem_ = false;
+    return openFailed(openFrom, text);
   }
   device_ = device;
   const std::uint32_t rate =
@@ -241,17 +324,22 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   const std::size_t frames = obtained.samples > 0 ? obtained.samples : SdlAudioDevice::BufferFrames;
   {
     std::lock_guard<std::mutex> target(link.targetLock);
-    link.timing = newStreamTiming(rate, frames);
+    link.timing = newStreamTiming(rate, frames, openFrom);
+    link.renderedUntil = Never;
+    link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
     link.renderer.emplace(rate);
   }
   hold.unlock();
-  const std::int64_t now = gameNow(link);
+  const std::int64_t openedAt = gameNow(link);
   hold.lock();
   if (link.firstOpened == Never) {
-    link.firstOpened = now;
-  } else if (link.lostAt != Never) {
-    link.cameBack = true;
+    link.firstOpened = openedAt;
+  } else if (link.lost) {
+    link.lost = false;
+    link.cameBackAt = openedAt;
   }
+  link.failedAt = Never;
+  link.wantedSince = Never;
   fresh_ = true;
   return DeviceEvent::Opened;
 }
@@ -291,8 +379,34 @@ void DeviceThread::close(Lock& hold) {
   });
   holdsDeviceLock_ = false;
   device_ = 0;
-  std::lock_guard<std::mutex> target(link.targetLock);
-  link.renderer.reset();
+  {
+    std::lock_guard<std::mutex> target(link.targetLock);
+    link.renderer.reset();
+  }
+  // Closed for a silence: SDL's audio is released as well, so that nothing of it (a driver's
+  // hotplug thread, a server connection) wakes the program while it waits for a key.
+  if (!link.quit) {
+    unlocked(hold, true, [this] { sdl_->quitSubSystem(SDL_INIT_AUDIO); });
+    subsystem_ = false;
+  }
+}
+
+void DeviceThread::drain(Lock& hold) {
+  Link& link = *link_;
+  // The end of the run: what the stream still holds back (a late open, a continue) is played
+  // first, for as long as a late open may hold it.
+  const std::int64_t until =
+      GameClock::monotonicNs() + ns(LateOpenHold) + ns(SdlAudioDevice::ParkAfter);
+  while (GameClock::monotonicNs() < until) {
+    bool left = false;
+    {
+      std::lock_guard<std::mutex> target(link.targetLock);
+      left = link.schedule != nullptr && !link.schedule->copy().aborted &&
+             link.renderedUntil.load() < link.wantedUntil;
+    }
+    if (!left) return;
+    link.changed.wait_for(hold, std::chrono::milliseconds(10));
+  }
 }
 
 void DeviceThread::run() {
@@ -306,9 +420,12 @@ void DeviceThread::run() {
     const std::int64_t now = gameNow(link);
     hold.lock();
     const DeviceStep step = nextDeviceStep(state, event, wanted(now), link.quit);
-    if (state != DeviceState::Closing && step.state == DeviceState::Closing &&
-        event == DeviceEvent::Gone && link.lostAt == Never) {
-      link.lostAt = now;
+    if (event == DeviceEvent::Gone && !link.lost) {
+      link.lost = true;
+      (link.lostAt == Never ? link.lostAt : link.lostAgainAt) = now;
+    }
+    if (step.action == DeviceAction::Close && state == DeviceState::Playing && link.quit) {
+      drain(hold);
     }
     state = step.state;
     link.state = state;
@@ -355,12 +472,23 @@ SdlAudioDevice::SdlAudioDevice(const SharedSchedule& schedule, GameClock& clock,
 SdlAudioDevice::~SdlAudioDevice() {
   {
     Lock hold(link_->lock);
+    {
+      std::lock_guard<std::mutex> target(link_->targetLock);
+      link_->abortedAtExit = link_->schedule->copy().aborted;
+    }
     link_->quit = true;
     link_->changed.notify_all();
-    // A device thread stuck in a call that may never return is not waited for at all; one that
-    // is closing the device normally gets ExitWait.
-    link_->changed.wait_for(
-        hold, ExitWait, [this] { return link_->finished || !link_->started || link_->mayHang; });
+    // A device thread stuck in a call that may never return is not waited for, unless it is an
+    // open still within LateOpenHold with music left for it; one that is closing the device, or
+    // playing out what a late stream holds back, gets ExitWait more.
+    const std::int64_t until = GameClock::monotonicNs() + ns(ExitWait) + ns(LateOpenHold);
+    for (;;) {
+      if (link_->finished || !link_->started) break;
+      const std::int64_t now = GameClock::monotonicNs();
+      if (now >= until) break;
+      if (link_->mayHang && !openingForMusic(*link_, now)) break;
+      link_->changed.wait_for(hold, std::chrono::milliseconds(10));
+    }
   }
   // From here on neither the device thread nor SDL's callback reaches what this object lent.
   std::lock_guard<std::mutex> hold(link_->targetLock);
@@ -371,8 +499,13 @@ SdlAudioDevice::~SdlAudioDevice() {
 void SdlAudioDevice::soundScheduled(std::int64_t untilTick) {
   const std::int64_t until = tickStartNs(untilTick);
   const std::int64_t now = link_->clock->now();
+  // Sound is due till the stream parks: the device thread marks the program alive meanwhile.
+  link_->clock->dueUntil(until + ns(ParkAfter));
   std::lock_guard<std::mutex> hold(link_->lock);
   if (link_->firstWanted == Never) link_->firstWanted = now;
+  if (link_->failedAt != Never) link_->scheduledSinceFailure = true;
+  const bool open = link_->state == DeviceState::Playing || link_->state == DeviceState::Parked;
+  if (!open && link_->wantedSince == Never) link_->wantedSince = now;
   link_->wantedUntil = std::max(link_->wantedUntil, until);
   if (!link_->started && !link_->quit) {
     link_->started = true;
@@ -411,7 +544,23 @@ void SdlAudioDevice::soundExpected() {
 
 bool SdlAudioDevice::audible() const {
   std::lock_guard<std::mutex> hold(link_->lock);
-  return link_->state == DeviceState::Playing || link_->state == DeviceState::Parked;
+  const Link& link = *link_;
+  switch (link.state) {
+    case DeviceState::Playing:
+    case DeviceState::Parked:
+      return true;
+    case DeviceState::Opening:
+      // Not absent before it has failed or taken longer than a late open may.
+      return GameClock::monotonicNs() - link.openingSince < ns(LateOpenHold);
+    case DeviceState::Closed:
+    case DeviceState::Closing:
+      // About to open for sound still to come, unless the last open failed.
+      return link.failedAt == Never && link.clock != nullptr &&
+             link.clock->now() < link.wantedUntil + ns(ParkAfter);
+    case DeviceState::Failed:
+      return false;
+  }
+  return false;
 }
 
 std::string SdlAudioDevice::statusMessage() const {
@@ -422,15 +571,22 @@ std::string SdlAudioDevice::statusMessage() const {
     if (!link.failure.empty()) return "sound was off: " + link.failure;
     return "sound was off: the audio device did not answer";
   }
-  if (link.lostAt != Never) {
-    std::string line =
-        "sound went off " + sinceStart(link.lostAt) + " into the game: the audio device was lost";
-    if (link.cameBack) line += ", and came back later";
-    return line;
-  }
+  std::string line;
   if (link.firstOpened - link.firstWanted >= ns(LateOpenReported)) {
-    return "sound began " + sinceStart(link.firstOpened - link.firstWanted) +
-           " late: the audio device was slow to open";
+    line =
+        "sound began " + sinceStart(link.firstOpened - link.firstWanted) + " late: " +
+        (link.failure.empty() ? "the audio device was slow to open" : "until then " + link.failure);
   }
-  return {};
+  if (link.lostAt != Never) {
+    if (!line.empty()) line += "; ";
+    line +=
+        "sound went off " + sinceStart(link.lostAt) + " into the game: the audio device was lost";
+    if (link.cameBackAt != Never) {
+      line += ", and came back " + sinceStart(link.cameBackAt) + " into the game";
+      if (link.lostAgainAt > link.cameBackAt) {
+        line += ", and was lost again " + sinceStart(link.lostAgainAt) + " into the game";
+      }
+    }
+  }
+  return line;
 }

@@ -31,9 +31,13 @@
 // documented; it holds in SDL 2.26.5, and drivers that call back from a thread of their own
 // block that thread on the lock instead, which is as quiet. The pause stays in any case.
 //
-// Lock order: the link's target lock (which the callback holds while it renders), then the
-// schedule's lock, then the link's own lock. SDL holds its device lock around the callback, so
-// nothing calls SDL with any of these held.
+// Lock order: the link's own lock (the device thread's orders), then its target lock (what the
+// callback renders from), then the schedule's lock. SDL's callback takes only the last two, and
+// runs inside SDL's device lock: so nothing calls SDL with the target lock held (a call that
+// takes the device lock would wait for a callback that waits for us). The link's lock is
+// released around every SDL call that may block (unlocked()), so that the game's thread, which
+// takes it to schedule sound, never waits on SDL; only calls that return at once (hints, the
+// log) are made under it.
 class SdlAudioDevice final : public ToneOutput {
  public:
   // 2048 frames (42.7 ms at 48 kHz), by measurement on PulseAudio and PipeWire with one busy
@@ -50,12 +54,24 @@ class SdlAudioDevice final : public ToneOutput {
   // and two buffers of silence, so that a device that replays its buffer when it runs dry
   // replays silence.
   static constexpr std::chrono::milliseconds ParkAfter{250};
+  // While sound is due, the device thread marks the program alive this often (GameClock), so
+  // that a stop from outside counts from no earlier than this before it began.
+  static constexpr std::chrono::milliseconds MarkAliveEvery{5};
+  // A wake later than this past its time is no mark of life (it may follow a stop).
+  static constexpr std::chrono::milliseconds MarkLateBound{10};
   // How often the device thread asks SDL whether a playing device is still there.
   static constexpr std::chrono::milliseconds StatusCheckEvery{500};
   // How long the end of the run waits for the device thread to close the device.
   static constexpr std::chrono::milliseconds ExitWait{500};
   // A device that called back this recently is taking sound, so closing it will not hang.
   static constexpr std::chrono::milliseconds KeepsUpWithin{250};
+  // A failed open is tried again for the next sound scheduled after it, but no sooner than this
+  // after it: a server that was down is found once it is back, and one that stays down costs
+  // an open a second at most while music plays.
+  static constexpr std::chrono::seconds RetryEvery{1};
+  // A device that opens for a sound starts from the first tone queued since that sound was
+  // wanted, less this: the tone begins on the next sound tick.
+  static constexpr std::chrono::milliseconds JoinSlack{2};
   // A device that opens this long after the first sound is worth a word after the game.
   static constexpr std::chrono::seconds LateOpenReported{1};
 

@@ -122,7 +122,7 @@ float SquareWave::nextSample() {
   constexpr std::size_t Mask = RingSize - 1;
   // The level at this sample's time, from the fade as it stood before any change made since.
   const float gain = smoothStep(static_cast<float>(fade_) / static_cast<float>(fadeSamples_));
-  gain_[time_ & Mask] = gain;
+  gain_[static_cast<std::size_t>(time_ & Mask)] = gain;
   if (gain == 0.0F) {
     if (silentRun_ < RingSize) ++silentRun_;
     // Once every sample an edge could still reach is silent, the edges can stop.
@@ -130,7 +130,8 @@ float SquareWave::nextSample() {
   } else {
     silentRun_ = 0;
   }
-  const std::size_t out = (time_ - HalfWidth) & Mask;
+  // The ring index from the low bits of the 64-bit time, the same where size_t is 32 bits.
+  const auto out = static_cast<std::size_t>((time_ - HalfWidth) & Mask);
   const float sample = (level_ + residual_[out]) * gain_[out] * Amplitude;
   residual_[out] = 0.0F;
   // On to the next sample's time: the edges in between, at the pitch in force, and the fade.
@@ -162,7 +163,8 @@ void SquareWave::addEdge(double fraction, float height) {
   const double position = fraction * static_cast<double>(PhasesPerSample);
   const auto phaseIndex = static_cast<std::size_t>(position);
   const auto between = static_cast<float>(position - static_cast<double>(phaseIndex));
-  const std::size_t first = time_ - HalfWidth;
+  // Only its low bits index the ring: the same where size_t is 32 bits.
+  const auto first = static_cast<std::size_t>((time_ - HalfWidth) & Mask);
   for (std::size_t m = 0; m < Width; ++m) {
     const std::size_t index = m * PhasesPerSample + phaseIndex;
     const float step = table[index] + between * (table[index + 1] - table[index]);

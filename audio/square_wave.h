@@ -48,7 +48,6 @@ class SquareWave {
   // Whether `period` sounds at `sampleRateHz`: longer than the silence period, below
   // HighestAudibleHz and below the band limit.
   static bool audible(std::uint16_t period, std::uint32_t sampleRateHz);
-  std::uint32_t fadeSamples() const { return fadeSamples_; }
 
  private:
   static constexpr std::size_t RingSize = 64;  // a power of two above 2 * LatencySamples

@@ -1,5 +1,6 @@
 #include "audio/stream_timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -45,7 +46,6 @@ double followCallback(StreamTiming& t, std::int64_t nowNs) {
 }
 
 void anchor(StreamTiming& t, std::int64_t gameNs) {
-  if (t.placed) ++t.reanchors;
   t.placed = true;
   t.anchorFrame = t.nextFrame;
   t.anchorNs = gameNs;
@@ -53,12 +53,19 @@ void anchor(StreamTiming& t, std::int64_t gameNs) {
 
 }  // namespace
 
-StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer) {
+StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
+                             std::int64_t openedFromNs) {
   StreamTiming timing;
+  timing.joinFromNs = openedFromNs;
   timing.rateHz = rateHz;
   timing.periodNs = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(framesPerBuffer)} *
                                               NanosecondsPerSecond / rateHz);
   return timing;
+}
+
+void streamContinued(StreamTiming& timing) {
+  timing.looping = false;
+  timing.resumeBuffers = ResumeHoldBuffers;
 }
 
 std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame) {
@@ -81,6 +88,16 @@ std::int64_t firstNewToneNs(const ToneSchedule& schedule, std::uint64_t seen) {
   return NoTick;
 }
 
+// The start, in game time, of the first sounding tone that starts at `fromNs` or later, or NoTick.
+std::int64_t firstToneFromNs(const ToneSchedule& schedule, std::int64_t fromNs) {
+  for (std::uint64_t n = schedule.first; n < schedule.next; ++n) {
+    const ScheduledTone& tone = schedule.at(n);
+    if (tone.start == NoTick || tone.event.period <= SilencePeriod) continue;
+    if (tickStartNs(tone.start) >= fromNs) return tickStartNs(tone.start);
+  }
+  return NoTick;
+}
+
 std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
                          const ToneSchedule& schedule, bool waveQuiet) {
   const auto target = static_cast<std::int64_t>(followCallback(timing, nowNs));
@@ -98,21 +115,40 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
     return forTheTone ? fresh - StartLeadIn.count() : at;
   };
   if (!timing.placed) {
-    anchor(timing, startFor(target));
+    const std::int64_t queuedSinceOpen =
+        timing.joinFromNs == NoTick ? NoTick : firstToneFromNs(schedule, timing.joinFromNs);
+    if (queuedSinceOpen != NoTick && queuedSinceOpen >= target - LateOpenHold.count() &&
+        queuedSinceOpen < target - lagLimit) {
+      anchor(timing, queuedSinceOpen - StartLeadIn.count());
+      timing.heldLagNs = std::min<std::int64_t>(0, timing.anchorNs - target);
+    } else {
+      anchor(timing, startFor(target));
+    }
     return frameTimeNs(timing, timing.nextFrame);
   }
   const std::int64_t contiguous = frameTimeNs(timing, timing.nextFrame);
   const std::int64_t ahead = contiguous - target;
   const auto length = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(frames)} *
                                                 NanosecondsPerSecond / timing.rateHz);
-  if (ahead < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
+  if (timing.resumeBuffers > 0) {
+    --timing.resumeBuffers;
+    timing.heldLagNs = std::min(timing.heldLagNs, ahead);
+  }
+  const auto silentSpan = [&] {
+    return waveQuiet && silentBetween(schedule, std::min(contiguous, target),
+                                      std::max(contiguous, target) + length);
+  };
+  if (ahead - timing.heldLagNs < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
+    timing.heldLagNs = 0;
     anchor(timing, startFor(target));
+  } else if (timing.heldLagNs < 0 && timing.resumeBuffers == 0 && silentSpan()) {
+    // The lag a continue left is taken out where nobody hears it.
+    timing.heldLagNs = 0;
+    anchor(timing, target);
   } else if (fresh < contiguous) {
     // It begins in a stretch already rendered (as silence, since tones never overlap).
     anchor(timing, std::max(fresh, target - lagLimit));
-  } else if (std::abs(ahead) > SilentSlackBuffers * timing.periodNs && waveQuiet &&
-             silentBetween(schedule, std::min(contiguous, target),
-                           std::max(contiguous, target) + length)) {
+  } else if (std::abs(ahead) > SilentSlackBuffers * timing.periodNs && silentSpan()) {
     anchor(timing, target);
   }
   return frameTimeNs(timing, timing.nextFrame);

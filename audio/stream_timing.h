@@ -22,6 +22,10 @@
 //    inaudible (a silent stretch, once it is SilentSlackBuffers off), or once it is AheadBound
 //    ahead; a stream ahead by a buffer or two (a server that keeps that much queued) keeps
 //    that as latency, so the notes of a tune never move against each other;
+//  - after the process was stopped and continued (the game clock tells of every such event) the
+//    stream goes on from where it stood, the loop starts afresh, and whatever lag the stream's
+//    restart brings (a server that takes a while to run again) is held for ResumeHoldBuffers
+//    rather than skipped: no note is lost to a stop; the lag is taken out in the next silence;
 //  - a tone queued since the last buffer that begins in a stretch the stream has rendered
 //    already (as silence), or just before the stream starts, is rendered from its start in the
 //    next buffer, so no tone queued on a stopped driver (which begins on the next tick) loses
@@ -38,9 +42,19 @@ constexpr double LoopBandwidthHz = 1.0;
 // from its start; one queued longer ago (before a device that opened late) is joined where the
 // clock is.
 constexpr std::int64_t FreshToneLagBuffers = 2;
-// A callback this many buffer periods off the loop's prediction restarts the loop (a stream
-// started again, a stall, a stop).
+// A callback this many buffer periods off the loop's prediction restarts the loop: a server that
+// stalled while the process ran. A stop of the process is no guess from such a gap: it comes as
+// an event (streamContinued()).
 constexpr std::int64_t LoopResetBuffers = 4;
+// A stream opened for sound queued while the device was opening (a server slow to take a new
+// stream, a headset waking) starts with the first tone queued since the open began, if it began
+// no longer ago than this: the first sound after a silence is heard whole, late by the open, and
+// the lag is taken out in the next silence.
+constexpr std::chrono::nanoseconds LateOpenHold = std::chrono::seconds(2);
+// After a continue, a lag of the stream behind the clock is held, not skipped, for this many
+// buffers: the time a server takes to run a stream again (five buffers were seen on a loaded
+// machine), with room to spare.
+constexpr int ResumeHoldBuffers = 12;
 // Silence a stream begins with when it starts for a tone: a server that starts a stream late by
 // a moment (an underrun on its first buffers) then loses silence, never part of the tone.
 constexpr std::chrono::nanoseconds StartLeadIn = std::chrono::milliseconds(10);
@@ -70,12 +84,17 @@ struct StreamTiming {
   double loopTime = 0;          // smoothed time of the latest callback
   double loopNext = 0;          // predicted time of the next one
   double loopPeriod = 0;        // smoothed period between callbacks
-  std::int64_t reanchors = 0;   // times the mapping was set again after its first placing
   std::uint64_t tonesSeen = 0;  // tones of the schedule queued before the latest buffer
+  // After a continue: buffers left in which a lag is held, and the lag held (ns, at most 0).
+  int resumeBuffers = 0;
+  std::int64_t heldLagNs = 0;
+  std::int64_t joinFromNs = NoTick;  // game ns the device began opening at, for the first buffer
 };
 
-// A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet.
-StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer);
+// A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet; `openedFromNs`
+// is the game time its device began opening at (NoTick: none to join from).
+StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
+                             std::int64_t openedFromNs = NoTick);
 
 // The game time that stream frame `frame` sounds.
 std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame);
@@ -87,6 +106,8 @@ std::int64_t firstFrameAtOrAfter(const StreamTiming& timing, std::int64_t gameNs
 // come out). Returns the game time of the buffer's first frame.
 std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
                          const ToneSchedule& schedule, bool waveQuiet);
+// The process was stopped and runs again: the next buffer goes on from where the stream stood.
+void streamContinued(StreamTiming& timing);
 // The buffer has been rendered: the next one follows it.
 inline void bufferDone(StreamTiming& timing, std::size_t frames) {
   timing.nextFrame += static_cast<std::int64_t>(frames);

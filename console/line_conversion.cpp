@@ -1,10 +1,11 @@
 #include "console/line_conversion.h"
 
-#include <charconv>
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -115,11 +116,14 @@ std::optional<float> decimalNumber(Reader& in) {
     return 0.0f;
   }
 
-  // from_chars rounds the exact decimal value to the nearest float.
+  // strtof rounds the exact decimal value to the nearest float, on every C library the game is
+  // built with (not every C++ library has from_chars for floating point). The text holds no
+  // point, so the locale plays no part. Out of range is what rounds to zero or infinity; a value
+  // that only loses precision in the subnormal range is kept.
   const std::string written = mantissa + "e" + std::to_string(scale);
-  float value = 0;
-  const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), value);
-  if (error == std::errc::result_out_of_range) {
+  errno = 0;
+  const float value = std::strtof(written.c_str(), nullptr);
+  if (errno == ERANGE && (value == 0 || std::isinf(value))) {
     const auto firstNonZero = mantissa.find_first_not_of('0');
     const int integerDigits = static_cast<int>(mantissa.size() - firstNonZero) + scale;
     if (integerDigits > 0) return std::nullopt;  // too large for single precision

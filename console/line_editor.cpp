@@ -2,7 +2,7 @@
 
 #include "console/line_conversion.h"
 #include "console/text_console.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "errors/program_error.h"
 
 namespace {

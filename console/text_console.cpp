@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "console/number_format.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "errors/program_error.h"
 
 namespace {

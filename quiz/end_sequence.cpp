@@ -23,7 +23,3 @@ void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay) {
   tones.shutdown();
   if (restoreDisplay) restoreDisplay();
 }
-
-bool musicStillQueued(const ToneQueue& tones) {
-  return tones.pendingCount() > 0 || tones.driverState().running;
-}

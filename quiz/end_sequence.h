@@ -18,6 +18,3 @@ void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay);
 // ending, and the break keys once more end it now.
 inline constexpr std::string_view EndingAfterMusicLine =
     "Ending after the music - press Ctrl+C again to stop it now";
-
-// Whether anything is queued or playing, so that the end sequence will wait.
-bool musicStillQueued(const ToneQueue& tones);

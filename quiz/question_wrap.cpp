@@ -1,6 +1,6 @@
 #include "quiz/question_wrap.h"
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

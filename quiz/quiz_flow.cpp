@@ -5,21 +5,12 @@
 #include <vector>
 
 #include "errors/program_error.h"
-#include "quiz/answer_judging.h"
-#include "quiz/question_source.h"
+#include "questions/answer_judging.h"
 #include "quiz/question_wrap.h"
 #include "quiz/sound_cues.h"
 #include "quiz/title_screen.h"
 
 namespace {
-
-// A question file's answer typed with spaces before or after it, for --forgiving: how letter
-// case counts is the file's format's to say.
-std::string_view forgivingForm(std::string_view typed) {
-  const auto first = typed.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-}
 
 // Colours of the screen at each stage: (foreground, background).
 constexpr int StartForeground = 15, StartBackground = 3;      // bright white on cyan
@@ -29,7 +20,7 @@ constexpr int SummaryForeground = 15, SummaryBackground = 2;  // bright white on
 
 void startUp(QuizServices& s) {
   seedRandom(s.random, s.secondsSinceMidnight);
-  clearMarks(s.marks, questionCount(s.questionFile));
+  clearMarks(s.marks, questionCount(*s.questions));
   TextConsole& c = s.console;
   hideKeyLine(c);
   setTextMode(c);
@@ -61,20 +52,49 @@ float askForCount(QuizServices& s) {
   }
 }
 
-// A file's question may be longer than a row: it breaks between words
-// rather than inside them. The built-in ones are printed as they are.
-void printQuestion(TextConsole& c, const AskedQuestion& asked) {
-  if (!asked.wrapsAtSpaces) {
-    printText(c, asked.question);
-    return;
-  }
-  const std::vector<std::string_view> rows = wrappedRows(asked.question, c.screen.width);
+// Prints text from the cursor on, broken between words where it is longer than the row.
+void printWrapped(TextConsole& c, std::string_view text) {
+  const std::vector<std::string_view> rows = wrappedRows(text, c.screen.width);
   for (std::size_t row = 0; row + 1 < rows.size(); ++row) {
     printText(c, rows[row]);
     // A row that filled the screen's width has moved the cursor on already.
     if (c.screen.cursorColumn != 1 || rows[row].empty()) endLine(c);
   }
   printText(c, rows.back());
+}
+
+// A file's question may be longer than a row: it breaks between words rather than inside them.
+// The built-in ones are printed as they are. A multiple-choice question's choices follow it, each
+// on its own rows, and the answer line asks for a letter.
+void printQuestion(TextConsole& c, const AskedQuestion& asked) {
+  if (!asked.wrapsAtSpaces) {
+    printText(c, asked.question);
+    return;
+  }
+  printWrapped(c, asked.question);
+  if (asked.choices.empty()) return;
+  for (std::size_t i = 0; i < asked.choices.size(); ++i) {
+    endLine(c);
+    printWrapped(c,
+                 std::string(1, static_cast<char>('a' + i)) + ") " + std::string(asked.choices[i]));
+  }
+  endLine(c);
+  printText(
+      c, "Your choice, a to " + std::string(1, static_cast<char>('a' + asked.choices.size() - 1)));
+}
+
+// A file's answer may hold commas ("Shadrach, Meshach and Abednego"): its line is taken whole,
+// leading spaces dropped, where the built-in game's line input ends the text at the first comma.
+std::string readWholeAnswer(TextConsole& c) {
+  readLine(c);
+  const std::size_t first = c.lineBuffer.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : c.lineBuffer.substr(first);
+}
+
+// What a partly right answer's verdict adds: "(half right, 50%)".
+std::string partCredit(int weight) {
+  return std::string(weight * 2 == FullMarks ? "(half right, " : "(partly right, ") +
+         std::to_string(weight) + "%)";
 }
 
 void askQuestion(QuizServices& s, GameCounters& game) {
@@ -86,16 +106,14 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   endLine(c);
   endLine(c);
   const int recordNumber = drawQuestion(s.random, s.marks);
-  const AskedQuestion record = fetchAsked(s.questionFile, recordNumber);
+  const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
   printQuestion(c, record);
-  const std::string typed = readText(c);
+  const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c) : readText(c);
   // A question without a reference gets its verdict without the phrase
   // that would cite it.
   const bool cited = !record.reference.empty();
-  const bool right =
-      s.questionFile == nullptr
-          ? isRightAnswer(typed, record.answer, s.forgiving)
-          : judgeAnswer(s.questionFile, recordNumber, s.forgiving ? forgivingForm(typed) : typed);
+  const Verdict verdict = judgeAnswer(*s.questions, recordNumber, typed, s.forgiving);
+  const bool right = verdict.right;
   GameScore& score = s.scores.back();
   score.answered += 1;
   score.correct += right ? 1 : 0;
@@ -108,6 +126,14 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, "CORRECT ANSWER! Excellent.");
     }
     endLine(c);
+    if (verdict.weight < FullMarks) {
+      printText(c, partCredit(verdict.weight));
+      endLine(c);
+    }
+    if (!verdict.feedback.empty()) {
+      printWrapped(c, verdict.feedback);
+      endLine(c);
+    }
     rewardCue(s, game.asked == game.requested);
     game.correct += 1;
   } else {
@@ -124,6 +150,10 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, ".");
     }
     endLine(c);
+    if (!verdict.feedback.empty()) {
+      printWrapped(c, verdict.feedback);
+      endLine(c);
+    }
   }
 }
 

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "console/text_console.h"
+#include "questions/question_list.h"
+#include "quiz/built_in_questions.h"
 #include "quiz/game_score.h"
 #include "quiz/question_bank.h"
-#include "quiz/question_list.h"
 #include "quiz/random_source.h"
 #include "sound/tone_queue.h"
 #include "tune/tune_player.h"
@@ -20,9 +21,9 @@ struct QuizServices {
   AskedMarks& marks;
   TuneState& tunes;
   ToneQueue& tones;
-  double secondsSinceMidnight;                 // the time of day that seeds the random source
-  std::function<void()> closingPause;          // the short wait before the closing tune
-  bool forgiving = false;                      // judge answers regardless of letter case and spaces
-  std::vector<GameScore> scores{};             // the run's games so far, the one under way last
-  const QuestionList* questionFile = nullptr;  // asked instead of the built-in bank when set
+  double secondsSinceMidnight;         // the time of day that seeds the random source
+  std::function<void()> closingPause;  // the short wait before the closing tune
+  bool forgiving = false;              // judge answers regardless of letter case and spaces
+  std::vector<GameScore> scores{};     // the run's games so far, the one under way last
+  const QuestionList* questions = &builtInQuestions();  // the built-in bank, or a file's
 };

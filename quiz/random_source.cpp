@@ -1,8 +1,8 @@
 #include "quiz/random_source.h"
 
-#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -29,7 +29,11 @@ double localSecondsSinceMidnight() {
 std::uint32_t seedFromTimeOfDay(double secondsSinceMidnight) {
   const double ticks = std::floor(secondsSinceMidnight * ClockTicksPerSecond);
   const auto seconds = static_cast<float>(ticks * SecondsPerClockTick);
-  return std::bit_cast<std::uint32_t>(seconds);
+  // The float's bits, as bit_cast would give them (not every C++ library has it).
+  static_assert(sizeof(seconds) == sizeof(std::uint32_t));
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &seconds, sizeof bits);
+  return bits;
 }
 
 void seedRandom(RandomSource& random, double secondsSinceMidnight) {

@@ -17,6 +17,8 @@ desktop-file-utils appstream"
     # The sound servers players have, which the end-to-end sound tests run privately.
     PACKAGES="$PACKAGES pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
 libasound2-plugins"
+    # The web page: its compiler, and the browser its tests run it in.
+    PACKAGES="$PACKAGES emscripten chromium-headless-shell fonts-dejavu-core"
 fi
 
 missing=""

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERIN_WERROR=ON -DTALVERIN_TESTS=ON
 cmake --build build -j"$(nproc)"
+# The web page, which the browser suite in CTest plays.
+./scripts/web.sh
 ./scripts/sanitize.sh
 ./scripts/fuzz.sh 20
 ctest --test-dir build --output-on-failure -j"$(nproc)"

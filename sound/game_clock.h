@@ -8,24 +8,37 @@
 // process was stopped, so that after a stop (Ctrl+Z and fg, SIGSTOP and SIGCONT, a debugger) the
 // music and every wait go on from where they stood. A stop is known, not guessed from gaps:
 // the program's own stop for Ctrl+Z is bracketed by freeze() and thaw(); a stop from outside is
-// seen when SIGCONT comes, and taken to have begun at the last moment the program was known to
-// run (markAlive(), from its loops and the audio callback). A descheduling without a signal is
-// no stop: time goes on.
+// seen when SIGCONT comes (continuedAt()).
 //
-// The one instance of the run is shared by the game's thread, the audio callback and the signal
-// path; every member is a lock-free atomic, so reading it never waits and markAlive() and
-// continuedAt() are safe in a signal handler.
+// When a stop from outside began nobody can tell, only when the program last ran: markAlive(),
+// from the game's timed waits and, while sound plays, from the device. Those marks come every
+// few milliseconds only while something is due on the clock (dueUntil(): sound scheduled, a
+// timed wait): a stop then counts from the last mark. While nothing is due (a key awaited at a
+// prompt, the music over) the program's time matters to nobody and the last mark may be far
+// older than the stop: such a stop counts for nothing, like a descheduling, and time goes on.
+// Either way game time never goes back past a moment any reader was given (now()).
+//
+// Each continue, ours or from outside, is an event: continues() counts them, so that the audio
+// device learns of every stop from the clock that counted it and places its stream anew.
+//
+// The one instance of the run is shared by the game's thread, the audio threads and the signal
+// path; every member is a lock-free atomic, so reading it never waits and markAlive(),
+// dueUntil() and continuedAt() are safe in a signal handler.
 class GameClock {
  public:
   GameClock() : GameClock(monotonicNs()) {}
   // A clock whose run began at the monotonic time `origin` (tests give their own).
   explicit GameClock(std::int64_t origin);
 
-  // Game nanoseconds now; while frozen, the moment of the freeze.
-  std::int64_t now() const { return at(monotonicNs()); }
+  // Game nanoseconds now; while frozen, the moment of the freeze. Never less than any value it
+  // returned before.
+  std::int64_t now() const { return readAt(monotonicNs()); }
+  // What now() gives when the monotonic clock reads `monotonic` (tests give their own).
+  std::int64_t readAt(std::int64_t monotonic) const;
   // The game time that the monotonic time `monotonic` stands for, as things are now.
   std::int64_t at(std::int64_t monotonic) const;
-  // The monotonic clock, in nanoseconds (the unit every member takes).
+  // The monotonic clock, in nanoseconds (the unit every member takes): the one reader of it in
+  // the program's sound and timing.
   static std::int64_t monotonicNs();
 
   // The process is about to stop itself: game time stands still from `monotonic` on.
@@ -34,12 +47,14 @@ class GameClock {
   void thaw(std::int64_t monotonic);
   // The program ran at `monotonic`.
   void markAlive(std::int64_t monotonic);
+  // Something is timed on the clock until the game time `gameNs`: until then the program marks
+  // itself alive often, so a stop from outside counts from its last mark.
+  void dueUntil(std::int64_t gameNs);
   // SIGCONT came at `monotonic` without a freeze of our own: the process was stopped from
-  // outside, from the last moment it was known to run.
+  // outside, from the last moment it was known to run if anything was due then.
   void continuedAt(std::int64_t monotonic);
-
-  // Total nanoseconds counted as stopped so far.
-  std::int64_t stoppedNs() const { return offset_.load() - origin_; }
+  // How many times the process has run again after a stop, ours or from outside.
+  std::uint64_t continues() const { return continues_.load(); }
 
  private:
   static constexpr std::int64_t NotFrozen = std::numeric_limits<std::int64_t>::min();
@@ -49,4 +64,7 @@ class GameClock {
   std::atomic<std::int64_t> frozenGame_{NotFrozen};  // game ns of the freeze in force
   std::int64_t frozenAt_ = 0;        // monotonic ns of that freeze (game thread only)
   std::atomic<std::int64_t> alive_;  // monotonic ns the program was last known to run
+  std::atomic<std::int64_t> due_{std::numeric_limits<std::int64_t>::min()};  // game ns
+  mutable std::atomic<std::int64_t> given_{0};  // the latest game ns now() gave
+  std::atomic<std::uint64_t> continues_{0};
 };

@@ -47,13 +47,9 @@ struct ToneSchedule {
   const ScheduledTone& at(std::uint64_t number) const { return ring[number % ScheduleEntries]; }
 };
 
-// The driver's counters at tick `tick`: running, the sound ticks left in the phase in progress
-// and the gap still to follow it.
+// The driver at tick `tick`: whether it runs.
 struct SpeakerDriver {
-  bool running = false;              // the sound tick is active and the speaker is switched on
-  std::uint32_t remainingTicks = 0;  // sound ticks left in the phase in progress (sound or gap)
-  std::uint16_t pendingGap = 0;      // gap still to follow the sounding phase in progress; 0 when
-                                     // none is due or the gap phase has begun
+  bool running = false;  // the sound tick is active and the speaker is switched on
 };
 
 // Whether the driver runs during tick `tick`.

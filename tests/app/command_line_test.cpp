@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"--a\nb\x1b[2J"},
                         Refuse,
                         false,
-                        "talverin: unknown option '--a\\x0ab\\x1b[2J'; try 'talverin --help'\n"}));
+                        "talverin: unknown option '--a\\nb\\x1b[2J'; try 'talverin --help'\n"}));
 
 TEST(CommandLine, BankAndCheckTakeTheFileAfterThem) {
   const struct {

@@ -28,9 +28,11 @@ TEST(DeviceLifeTest, EveryTransition) {
       // A late open joins the run: playing if sound is still wanted, parked if not.
       {S::Opening, E::Opened, true, false, {S::Playing, A::Start}},
       {S::Opening, E::Opened, false, false, {S::Parked, A::Park}},
-      {S::Opening, E::Opened, true, true, {S::Closing, A::Close}},
-      {S::Opening, E::OpenFailed, true, false, {S::Failed, A::None}},
-      {S::Opening, E::OpenFailed, true, true, {S::Failed, A::Quit}},
+      {S::Opening, E::Opened, true, true, {S::Playing, A::Start}},
+      {S::Opening, E::Opened, false, true, {S::Closing, A::Close}},
+      // A failed open is no failure for good: the next sound tries again.
+      {S::Opening, E::OpenFailed, true, false, {S::Closed, A::None}},
+      {S::Opening, E::OpenFailed, true, true, {S::Closed, A::Quit}},
       // Between sounds the stream parks, and the next sound starts it with the next buffer.
       {S::Playing, E::Quiet, false, false, {S::Parked, A::Park}},
       {S::Parked, E::Want, true, false, {S::Playing, A::Start}},

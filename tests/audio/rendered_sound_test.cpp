@@ -65,7 +65,8 @@ TEST_P(RenderedRunTest, EachToneHasItsPitchAndLengthToTheSampleWithNoGapAndNoPha
   queue.enqueue(ToneEvent{36, 30, 0});
   queue.enqueue(ToneEvent{1500, 50, 0});
   renderAll(heardAt(300));
-  const std::size_t fade = SquareWave(rate).fadeSamples();
+  const std::size_t fade = std::max<std::size_t>(
+      1, std::uint64_t{rate} * SquareWave::FadeMicroseconds / 1'000'000);  // as the wave fades
 
   std::vector<std::vector<double>> changes;
   for (const Tone& tone : tones) {

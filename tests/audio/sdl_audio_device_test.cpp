@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/stream_timing.h"
 #include "sound/game_clock.h"
 #include "sound/tone_queue.h"
 #include "tests/support/sleeping_sound_clock.h"
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 struct FakeSdl {
   std::chrono::milliseconds openDelay{0};
   bool openHangs = false;
+  std::atomic<int> failOpens{0};     // opens that fail before one succeeds
   std::atomic<bool> stalled{false};  // the server takes nothing: no callbacks
   std::atomic<bool> gone{false};     // SDL reports the device stopped
   std::atomic<int> opens{0};
@@ -73,6 +75,10 @@ SDL_AudioDeviceID openDevice(const char*, int, const SDL_AudioSpec* wanted, SDL_
     for (;;) pause();
   }
   std::this_thread::sleep_for(fake.load()->openDelay);
+  if (fake.load()->failOpens > 0) {
+    --fake.load()->failOpens;
+    return 0;
+  }
   fake.load()->spec = *wanted;
   *got = *wanted;
   fake.load()->paused = true;
@@ -155,6 +161,8 @@ class SdlAudioDeviceTest : public ::testing::Test {
   std::unique_ptr<SdlAudioDevice> device;
 };
 
+// An open that never returns holds the music not at all, and the end no longer than an open
+// may take (LateOpenHold): until then the device may still come and play what is left.
 TEST_F(SdlAudioDeviceTest, AnOpenThatNeverReturnsHoldsNeitherTheMusicNorTheEnd) {
   sdl.openHangs = true;
   open();
@@ -163,6 +171,8 @@ TEST_F(SdlAudioDeviceTest, AnOpenThatNeverReturnsHoldsNeitherTheMusicNorTheEnd) 
   queue.enqueue(toneOf(0.2));
   queue.shutdown();
   EXPECT_NEAR(secondsSince(start), 0.4, 0.1);  // the music's own length, device or not
+  EXPECT_TRUE(device->audible()) << "a device still opening is taken as absent";
+  std::this_thread::sleep_until(start + LateOpenHold + 100ms);
   EXPECT_FALSE(device->audible());
   EXPECT_EQ(device->statusMessage(), "sound was off: the audio device did not answer");
   const Clock::time_point end = Clock::now();
@@ -184,20 +194,36 @@ TEST_F(SdlAudioDeviceTest, ALibraryThatCannotBeLoadedLeavesTheRunSilentWithTheSa
             "shared object file)");
 }
 
-// A server that answers late joins the run with the notes from then on; the game's timing never
-// waited for it.
-TEST_F(SdlAudioDeviceTest, ADeviceThatOpensLateJoinsTheMusicWhereTheClockIs) {
+// A server that answers late: within LateOpenHold the sound that opened it is heard whole, late
+// by the open, and the end waits for it; later than that, it joins the music where the clock is.
+// The game's timing never waited for it.
+TEST_F(SdlAudioDeviceTest, ADeviceThatOpensLateWithinTheBoundIsHeardWhole) {
   sdl.openDelay = 1200ms;
   open();
   const Clock::time_point start = Clock::now();
   queue.enqueue(toneOf(2.0));
   queue.shutdown();
   EXPECT_NEAR(secondsSince(start), 2.0, 0.15);
-  EXPECT_EQ(sdl.opens, 1);
-  // About 0.8 s of the tone came after the open: some 18 buffers, less the render delay.
-  EXPECT_GE(sdl.audibleBuffers, 12);
-  EXPECT_LE(sdl.audibleBuffers, 20);
+  EXPECT_TRUE(device->audible());
   EXPECT_EQ(device->statusMessage(), "sound began 1.2 s late: the audio device was slow to open");
+  device.reset();
+  EXPECT_EQ(sdl.opens, 1);
+  // All 2 s of the tone: 47 buffers, and one more where it begins or ends within one.
+  EXPECT_GE(sdl.audibleBuffers, 46);
+  EXPECT_LE(sdl.audibleBuffers, 49);
+}
+
+TEST_F(SdlAudioDeviceTest, ADeviceThatOpensPastTheBoundJoinsTheMusicWhereTheClockIs) {
+  sdl.openDelay = 2500ms;
+  open();
+  const Clock::time_point start = Clock::now();
+  queue.enqueue(toneOf(3.5));
+  queue.shutdown();
+  EXPECT_NEAR(secondsSince(start), 3.5, 0.15);
+  device.reset();
+  // About 1 s of the tone came after the open: some 23 buffers, less the render delay.
+  EXPECT_GE(sdl.audibleBuffers, 17);
+  EXPECT_LE(sdl.audibleBuffers, 25);
 }
 
 // A stream stalled for a while (a sound server stopped) that comes back is no loss: the game
@@ -276,9 +302,30 @@ TEST_F(SdlAudioDeviceTest, ADeviceTheLibraryReportsGoneIsOpenedAgainWhileSoundIs
   queue.shutdown();
   const std::string note = device->statusMessage();
   EXPECT_EQ(note.rfind("sound went off ", 0), 0U) << note;
-  EXPECT_NE(note.find("into the game: the audio device was lost, and came back later"),
+  EXPECT_NE(note.find("into the game: the audio device was lost, and came back "),
             std::string::npos)
       << note;
+}
+
+// An open that failed (a server down at the time) is no failure for good: a sound scheduled
+// later tries again, and the player is told when sound began and why not before.
+TEST_F(SdlAudioDeviceTest, AFailedOpenIsTriedAgainForALaterSound) {
+  sdl.failOpens = 1;
+  open();
+  queue.enqueue(toneOf(0.3));
+  queue.shutdown();
+  EXPECT_FALSE(device->audible());
+  std::this_thread::sleep_for(SdlAudioDevice::RetryEvery);
+  queue.enqueue(toneOf(0.5));
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 0; }));
+  queue.shutdown();
+  const std::string note = device->statusMessage();
+  EXPECT_EQ(note.rfind("sound began ", 0), 0U) << note;
+  EXPECT_NE(note.find(" late: until then no audio device could be opened ("), std::string::npos)
+      << note;
+  device.reset();
+  EXPECT_EQ(sdl.opens, 1);
+  EXPECT_GE(sdl.audibleBuffers, 11);  // the second tone whole
 }
 
 }  // namespace

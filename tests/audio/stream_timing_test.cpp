@@ -31,6 +31,16 @@ struct Placements {
   std::int64_t reanchors = 0;
 };
 
+// How many times the mapping was set anew: buffers that do not follow the one before.
+std::int64_t reanchorsIn(const std::vector<std::int64_t>& placed) {
+  const auto length = static_cast<std::int64_t>(Frames * 1'000'000'000ULL / Rate);
+  std::int64_t count = 0;
+  for (std::size_t k = 1; k < placed.size(); ++k) {
+    if (std::llabs(placed[k] - placed[k - 1] - length) > 1) ++count;
+  }
+  return count;
+}
+
 // Callbacks at the game times `calls`, each for one buffer.
 Placements play(const std::vector<std::int64_t>& calls, const ToneSchedule& schedule) {
   StreamTiming timing = newStreamTiming(Rate, Frames);
@@ -39,7 +49,7 @@ Placements play(const std::vector<std::int64_t>& calls, const ToneSchedule& sche
     run.placed.push_back(placeBuffer(timing, at, Frames, schedule, true));
     bufferDone(timing, Frames);
   }
-  run.reanchors = timing.reanchors;
+  run.reanchors = reanchorsIn(run.placed);
   return run;
 }
 
@@ -109,6 +119,44 @@ TEST(StreamTimingTest, AStreamThatFellBehindIsMovedOnToTheClock) {
               static_cast<double>(Ms));
   EXPECT_TRUE(contiguous(run, 0, 20));
   EXPECT_TRUE(contiguous(run, 20, 40));
+}
+
+// Callbacks with the process stopped and continued before buffer `stopBefore`; those from there
+// on come `lag` ns late in game time (a server slow to run the stream again).
+Placements playThroughAStop(const std::vector<std::int64_t>& calls, std::size_t stopBefore,
+                            std::int64_t lag, const ToneSchedule& schedule) {
+  StreamTiming timing = newStreamTiming(Rate, Frames);
+  Placements run;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    if (k == stopBefore) streamContinued(timing);
+    const std::int64_t at = calls[k] + (k >= stopBefore ? lag : 0);
+    run.placed.push_back(placeBuffer(timing, at, Frames, schedule, true));
+    bufferDone(timing, Frames);
+  }
+  run.reanchors = reanchorsIn(run.placed);
+  return run;
+}
+
+// A stop of the process comes as an event: the stream goes on from where it stood however late
+// the server runs it again, so no note is lost to the stop (a gap in the callbacks alone, with no
+// stop, is a stall and is moved on to the clock, above). The lag is taken out in the next
+// silence, so the notes come back on the clock.
+TEST(StreamTimingTest, AfterAContinueTheStreamGoesOnWhereItStood) {
+  const std::vector<std::int64_t> calls = callbacks(60, static_cast<double>(Period), none);
+  for (std::int64_t lag : {5 * Period, 10 * Period, 2000 * Ms}) {
+    const Placements run = playThroughAStop(calls, 20, lag, sounding());
+    EXPECT_EQ(run.reanchors, 0) << lag;
+    EXPECT_TRUE(contiguous(run, 0, run.placed.size())) << lag;
+  }
+  // A tone that ends 30 buffers in: the lag goes in the silence after it.
+  ToneSchedule ending;
+  appendTone(ending, ToneEvent{1000, static_cast<std::uint32_t>(tickAt(30 * Period)), 0},
+             tickAt(1000 * Ms));
+  const Placements run = playThroughAStop(calls, 20, 5 * Period, ending);
+  EXPECT_TRUE(contiguous(run, 0, 30));
+  EXPECT_EQ(run.reanchors, 1);
+  EXPECT_NEAR(static_cast<double>(run.placed.back()),
+              static_cast<double>(calls.back() + 5 * Period), static_cast<double>(Period));
 }
 
 // In silence, drift is taken out where nobody hears it: the stream stays within a few buffers

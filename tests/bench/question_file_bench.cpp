@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "quiz/question_file.h"
+#include "questions/question_file.h"
 
 namespace {
 

@@ -190,7 +190,8 @@ int capture(const std::string& path) {
   // The first sound sample follows tick 1 by the wave's latency and one sample of fade.
   const std::size_t origin = first - 1 - latency;
   const auto heardAt = [&](std::int64_t k) { return origin + tickSample(k) + latency; };
-  const std::size_t fade = SquareWave(rate).fadeSamples();
+  const std::size_t fade = std::max<std::size_t>(
+      1, std::uint64_t{rate} * SquareWave::FadeMicroseconds / 1'000'000);  // as the wave fades
   std::printf("stream: %u Hz, %zu samples captured\n", rate, s.size());
 
   struct Tone {

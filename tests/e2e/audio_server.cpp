@@ -77,7 +77,19 @@ AudioServer::AudioServer(SoundServer kind, AudioServerOptions options)
   std::filesystem::create_directories(runtime_);
   std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
   writeClientConfig(home_);
+  debugLog_ = options.debugLog;
+  try {
+    start();
+  } catch (...) {
+    std::filesystem::remove_all(directory_);
+    throw;
+  }
+}
 
+void AudioServer::stop() { process_.reset(); }
+
+void AudioServer::start() {
+  const SoundServer kind = kind_;
   Environment environment = toolEnvironment();
   std::vector<std::string> command;
   if (kind == SoundServer::PulseAudio) {
@@ -89,7 +101,7 @@ AudioServer::AudioServer(SoundServer kind, AudioServerOptions options)
                "--exit-idle-time=-1",
                "--disable-shm=yes",
                "--log-target=stderr",
-               options.debugLog ? "--log-level=debug" : "--log-level=info",
+               debugLog_ ? "--log-level=debug" : "--log-level=info",
                "--load=module-null-sink " + nullSinkArguments(),
                "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
   } else {
@@ -105,7 +117,6 @@ AudioServer::AudioServer(SoundServer kind, AudioServerOptions options)
     waitUntilReady();
   } catch (...) {
     process_.reset();
-    std::filesystem::remove_all(directory_);
     throw;
   }
 }

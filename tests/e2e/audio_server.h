@@ -45,6 +45,10 @@ class AudioServer {
   AudioServer& operator=(const AudioServer&) = delete;
 
   SoundServer kind() const { return kind_; }
+  // Ends every process of the server, as a crash would; its folder stays.
+  void stop();
+  // Starts it again on the same socket and waits until it is ready, as the constructor does.
+  void start();
   // The folder holding the server's home, runtime folder, socket and log.
   const std::string& directory() const { return directory_; }
   // The pulse protocol address: "unix:<folder>/...".
@@ -72,6 +76,7 @@ class AudioServer {
   std::string socket_;
   std::string logPath_;
   std::unique_ptr<BackgroundProcess> process_;
+  bool debugLog_ = false;
 
   void waitUntilReady();
 };

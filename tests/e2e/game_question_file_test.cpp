@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "quiz/csv_bank_reader.h"
-#include "quiz/gift_bank_reader.h"
+#include "questions/csv_bank_reader.h"
+#include "questions/gift_bank_reader.h"
 #include "quiz/question_bank.h"
 #include "tests/e2e/game_session.h"
 #include "tests/e2e/piped_run.h"
@@ -44,18 +44,25 @@ class QuestionFiles : public ::testing::Test {
 };
 
 TEST_F(QuestionFiles, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
-  for (const char* example : {"ruth.csv", "ruth.gift"}) {
-    const std::string path = std::string(TALVERIN_EXAMPLES_DIR) + "/" + example;
-    const PipedRun run = runPiped({TALVERIN_PATH, "--check", path}, defaultEnvironment());
-    EXPECT_EQ(run.status, exitedWith(0)) << example;
-    EXPECT_EQ(run.out, path + ": 25 questions\n");
-    EXPECT_EQ(run.err, "");
-  }
-  const std::string mixed = write("mixed.gift", "A {=a}\n\nB {~x =y}\n\nC {T}\n\nD\n");
+  const std::string csvExample = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.csv";
+  const PipedRun csvRun = runPiped({TALVERIN_PATH, "--check", csvExample}, defaultEnvironment());
+  EXPECT_EQ(csvRun.status, exitedWith(0));
+  EXPECT_EQ(csvRun.out,
+            csvExample + ": 25 questions\n" + csvExample + ": CSV, fields separated by commas\n");
+  EXPECT_EQ(csvRun.err, "");
+  const std::string giftExample = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.gift";
+  const PipedRun giftRun = runPiped({TALVERIN_PATH, "--check", giftExample}, defaultEnvironment());
+  EXPECT_EQ(giftRun.status, exitedWith(0));
+  EXPECT_TRUE(giftRun.out.starts_with(giftExample + ": 25 questions\n" + giftExample +
+                                      ": category \"Ruth/Chapter 1\": 10 questions\n"))
+      << giftRun.out;
+  EXPECT_EQ(giftRun.err, "");
+  const std::string mixed = write("mixed.gift", "A {=a}\n\nB {=x->y}\n\nC {T}\n\nD\n");
   const PipedRun run = runPiped({TALVERIN_PATH, "--check", mixed}, defaultEnvironment());
   EXPECT_EQ(run.status, exitedWith(0));
   EXPECT_EQ(run.out, mixed + ": 2 questions\n" + mixed +
-                         ":3: left out: a multiple-choice question\n" + mixed +
+                         ": 2 questions left out: a matching question (1), a description (1)\n" +
+                         mixed + ":3: left out: a matching question\n" + mixed +
                          ":7: left out: a description, which asks nothing\n");
 }
 
@@ -78,15 +85,16 @@ TEST_F(QuestionFiles, BrokenFilesAreRefusedAtOnceWithoutTouchingTheTerminal) {
       {write("quote.csv", "Q,a,r\nQ,\"a,r\n"), ":2: a quote that is never closed"},
       {write("brace.gift", "Q {=a\n"), ":1: an answer block whose brace is never closed"},
       {write("none.csv", "Q,a,r\nQ\n"), ":2: a row without an answer"},
-      {write("comma.gift", "Q {=a, b}\n"), ":1: the answer \"a, b\" can never be typed"},
+      {write("tolerance.gift", "Q {#1:1e-300}\n"), ":1: a tolerance too small to mean anything"},
+      {write("overflow.gift", "Q {#1.7e308:1.7e308}\n"), ":1: a range beyond the largest number"},
       {write("control.csv", "Q\x1b[2J\x1b]0;x\x07,a,r\n"), ":1: a control character (U+001B)"},
       {write("latin1.csv", "Q,\xC9sa\xFC,r\n"), ":1: text that is not UTF-8"},
       {write("empty.gift", ""), ": the file is empty"},
-      {write("nothing.gift", "Pick {~a =b}\n"), ": no question the game can ask"},
+      {write("nothing.gift", "Pick {~a ~b}\n"), ": no question the game can ask"},
       {large, ": larger than the 16 MB a question file may have"},
       {pipe, ": a named pipe, not a file of questions"},
       {dir, ": a directory, not a file of questions"},
-      {write("ruth.txt", "Q,a,r\n"), ": a question file's name ends in .csv or .gift"},
+      {write("ruth.xls", "Q,a,r\n"), ": a question file's name ends in .csv, .gift or .txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -133,7 +141,7 @@ TEST_P(BankGame, PlaysEveryQuestionOfTheFileOnce) {
                                  "Who was Ruth's mother-in-law? {=Naomi ####Ruth 1:4}\n\n"
                                  "Years in Moab {#10:1 ####Ruth 1:4}\n\n"
                                  "Ruth was a Moabitess {T}\n\n"
-                                 "Pick one {~a =b ~c}\n");
+                                 "Match {=a -> b =c -> d}\n");
   const std::vector<std::vector<Asked>> files{
       {{"Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob? ", "\xC3\x89sa\xC3\xBC",
         "CORRECT ANSWER! Excellent. It's in Gen\xC3\xA8se 25:26"},

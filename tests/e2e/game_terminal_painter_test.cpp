@@ -10,7 +10,7 @@
 
 #include "console/screen_painter.h"
 #include "console/text_console.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "errors/program_error.h"
 #include "tests/e2e/vt_screen.h"
 

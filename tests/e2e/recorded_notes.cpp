@@ -193,6 +193,29 @@ RecordingCheck checkRecording(const std::vector<float>& signal, double rateHz,
   return check;
 }
 
+HeardShare heardShare(const std::vector<float>& signal, double rateHz,
+                      const std::vector<Passage>& passages, const NoteLimits& limits) {
+  double expected = 0;
+  for (const Passage& passage : passages) {
+    for (const ExpectedNote& note : passage.notes) expected += note.soundSeconds * rateHz;
+  }
+  const auto holeLength = static_cast<std::size_t>(std::floor(limits.holeSeconds * rateHz)) + 1;
+  HeardShare share;
+  std::size_t sounding = 0;
+  std::size_t quiet = holeLength;  // the start counts as after a silence
+  for (const float x : signal) {
+    if (std::fabs(x) >= limits.threshold) {
+      if (quiet >= holeLength) ++share.pieces;
+      quiet = 0;
+      ++sounding;
+    } else {
+      ++quiet;
+    }
+  }
+  share.fraction = expected > 0 ? static_cast<double>(sounding) / expected : 0;
+  return share;
+}
+
 bool notePasses(const NoteFinding& note, const NoteLimits& limits) {
   return note.placed && note.holes == 0 &&
          std::fabs(note.frequencyHz - note.expectedHz) <=

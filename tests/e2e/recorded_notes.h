@@ -102,6 +102,16 @@ RecordingCheck checkRecording(const std::vector<float>& signal, double rateHz,
                               const std::vector<Passage>& passages, const NoteLimits& limits = {},
                               std::size_t searchFrom = 0);
 
+// How much of the passages' sounding time a recording holds, wherever it lies: the samples
+// that sound against those the notes should, and the runs of sound they come in (a player
+// hears each break of more than `holeSeconds`).
+struct HeardShare {
+  double fraction = 0;
+  std::size_t pieces = 0;
+};
+HeardShare heardShare(const std::vector<float>& signal, double rateHz,
+                      const std::vector<Passage>& passages, const NoteLimits& limits = {});
+
 // Whether the note is at its place, at its pitch and without a hole.
 bool notePasses(const NoteFinding& note, const NoteLimits& limits);
 

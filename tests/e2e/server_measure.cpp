@@ -17,15 +17,27 @@
 //       seconds (default 10) from --settle seconds (default 1.5) after the
 //       opening's last note; the server alone first; and the game's CPU while the opening
 //       plays, from the title to the count prompt.
+//   server_measure wakeups [--seconds S] [--settle S]
+//       wakeups per second of every thread of the game (context switches, from /proc) at a
+//       silent prompt, over S seconds (default 5) from --settle seconds (default 3.5, past the
+//       device's close for silence) after the opening's last note, on each route: PulseAudio,
+//       PipeWire through SDL's own driver, and no sound server at all (SDL falls back to ALSA).
+//       The goal is 0.
+//   server_measure slowlink [--runs N] [--seconds MS]
+//       the one-question game on PulseAudio through a link that holds every byte MS
+//       milliseconds (default 10) each way: how much of the notes' sounding time was heard, and
+//       in how many pieces.
 //   server_measure exit [--runs N] [--server pulseaudio|pipewire] [--driver D]
 //       from the last key, the music over, to the end of the process: with sound and with
 //       --silent, medians.
 // The game is started as a player starts it: real clock, the default
 // terminal environment.
+#include <dirent.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -43,6 +55,7 @@
 #include "tests/e2e/recorded_notes.h"
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
+#include "tests/e2e/slow_link.h"
 
 namespace {
 
@@ -67,7 +80,8 @@ struct Settings {
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "server_measure: " << problem
-            << "\nusage: server_measure startup|dropouts|latency|idle [--runs N] [--seconds S]"
+            << "\nusage: server_measure startup|dropouts|latency|idle|wakeups|exit [--runs N] "
+               "[--seconds S]"
                " [--settle S] [--load] [--server pulseaudio|pipewire] [--driver "
                "pulseaudio|pipewire|alsa]\n";
   std::exit(2);
@@ -363,6 +377,117 @@ void measureIdle(const Settings& settings) {
   game.waitForExit();
 }
 
+// ---- wakeups ---------------------------------------------------------------
+
+// Context switches of every thread of `pid` so far: each is a wakeup (or a preemption).
+long long contextSwitchesOf(pid_t pid) {
+  long long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(tasks.c_str()), &closedir);
+  if (!dir) return 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        total += std::stoll(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return total;
+}
+
+void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
+                      const Settings& settings) {
+  const double seconds = settings.seconds > 0 ? settings.seconds : 5.0;
+  const double settle = settings.settleSeconds == 1.5 ? 3.5 : settings.settleSeconds;
+  e2e::VtSession game(options);
+  const auto check = [](const ::testing::AssertionResult& result) {
+    if (!result) fail(result.message());
+  };
+  check(game.waitForText(e2e::TitleLastRowText, StartupTimeout));
+  const Clock::time_point titleAt = game.lastOutputTime();
+  check(game.waitForText("How many do you want to be asked? ", StartupTimeout));
+  check(game.waitForCursorVisible(true, StartupTimeout));
+  game.type("1\r");
+  check(game.waitForText("Question # 1", StartupTimeout));
+  check(game.waitForCursorVisible(true, StartupTimeout));
+  const double openingSeconds = e2e::passageSeconds(e2e::oneWrongAnswerGame().front());
+  const auto silentFrom = titleAt + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(openingSeconds + settle));
+  if (Clock::now() < silentFrom) {
+    game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(silentFrom - Clock::now()));
+  }
+  const long long before = contextSwitchesOf(game.pid());
+  const Clock::time_point from = Clock::now();
+  game.pumpFor(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+  const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+  const long long wakeups = contextSwitchesOf(game.pid()) - before;
+  std::cout << std::fixed << std::setprecision(2) << route << ": " << wakeups << " wakeups in "
+            << wall << " s at a silent prompt = " << static_cast<double>(wakeups) / wall
+            << " per second (goal 0)" << (game.running() ? "" : " (the game ended meanwhile)")
+            << "\n";
+  game.press(e2e::Key::CtrlC);
+  game.pumpFor(150ms);
+  game.press(e2e::Key::CtrlC);
+  game.waitForExit();
+}
+
+void measureWakeups(const Settings& settings) {
+  {
+    const e2e::AudioServer server(e2e::SoundServer::PulseAudio);
+    e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
+    server.addClientEnvironment(options.environment, "pulseaudio");
+    measureWakeupsOn("PulseAudio", options, settings);
+  }
+  {
+    const e2e::AudioServer server(e2e::SoundServer::PipeWire);
+    e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
+    server.addClientEnvironment(options.environment, "pipewire");
+    measureWakeupsOn("PipeWire (SDL's own driver)", options, settings);
+  }
+  {
+    const e2e::PrivateHome home;
+    e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
+    home.addClientEnvironment(options.environment);
+    measureWakeupsOn("no sound server (SDL's fallback, ALSA)", options, settings);
+  }
+}
+
+// ---- slow link -------------------------------------------------------------
+
+void measureSlowLink(const Settings& settings) {
+  const auto eachWay =
+      std::chrono::milliseconds(static_cast<int>(settings.seconds > 0 ? settings.seconds : 10));
+  for (int run = 0; run < settings.runs; ++run) {
+    const e2e::AudioServer server(e2e::SoundServer::PulseAudio);
+    const e2e::SlowLink link(server.pulseAddress(), eachWay);
+    e2e::ServerRecording recording(server);
+    e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
+    server.addClientEnvironment(options.environment, "pulseaudio");
+    options.environment["PULSE_SERVER"] = link.address();
+    e2e::RecordedGame game;
+    {
+      e2e::VtSession session(options);
+      game.game = e2e::playOneWrongAnswer(session);
+      game.screen = session.dump();
+    }
+    std::this_thread::sleep_for(500ms);
+    recording.stop();
+    game.samples = recording.samples();
+    const e2e::HeardShare heard =
+        e2e::heardShare(game.samples, e2e::CaptureRateHz, e2e::oneWrongAnswerGame());
+    std::cout << std::fixed << std::setprecision(1) << "PulseAudio through a link of "
+              << eachWay.count() << " ms each way, run " << run + 1 << ": "
+              << 100.0 * heard.fraction << " % of the notes' sound heard, in " << heard.pieces
+              << " pieces"
+              << (game.screen.find("talverin:") != std::string::npos ? " (a note was left)" : "")
+              << "\n";
+  }
+}
+
 // ---- exit ------------------------------------------------------------------
 
 // From the last key (the answer to the play-again question, the music over) to the end of the
@@ -420,6 +545,10 @@ int main(int argc, char** argv) {
     measureLatency(settings);
   } else if (settings.mode == "idle") {
     measureIdle(settings);
+  } else if (settings.mode == "slowlink") {
+    measureSlowLink(settings);
+  } else if (settings.mode == "wakeups") {
+    measureWakeups(settings);
   } else if (settings.mode == "exit") {
     measureExit(settings);
   } else {

@@ -247,6 +247,80 @@ INSTANTIATE_TEST_SUITE_P(ServerSound, StoppedInAShell,
                            return std::string(c.param.name);
                          });
 
+class StoppedFromOutside : public ::testing::TestWithParam<SoundRoute> {};
+
+// The game stopped from outside (SIGSTOP, SIGCONT) twenty times for 50 ms during the opening
+// tune: each stop counts from when it began, so the count prompt is late by the time stopped,
+// the music after the stops by no more than that, and nothing is played twice.
+TEST_P(StoppedFromOutside, TheMusicIsLateByTheStopsAndNoMore) {
+  constexpr int Stops = 20;
+  constexpr auto StopFor = 50ms;
+  constexpr auto RunFor = 150ms;
+  const SoundRoute& route = GetParam();
+  AudioServer server(route.server);
+  ServerRecording recording(server);
+  Clock::time_point firstStop;
+  Clock::time_point lastContinue;
+  double stoppedSeconds = 0;
+  OneQuestionSteps steps;
+  steps.duringOpening = [&](VtSession& game) {
+    game.pumpFor(300ms);
+    for (int k = 0; k < Stops; ++k) {
+      const Clock::time_point stoppedAt = Clock::now();
+      if (k == 0) firstStop = stoppedAt;
+      kill(game.pid(), SIGSTOP);
+      game.pumpFor(StopFor);
+      lastContinue = Clock::now();
+      kill(game.pid(), SIGCONT);
+      stoppedSeconds += secondsBetween(stoppedAt, lastContinue);
+      game.pumpFor(RunFor);
+    }
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, route.sdlDriver, recording, steps);
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  EXPECT_NEAR(secondsBetween(run.game.titleAt, run.game.promptAt),
+              secondsToCountPrompt() + stoppedSeconds, 0.25);
+
+  NoteLimits limits;
+  limits.allowedBreaks = Stops;
+  limits.longestBreakSeconds = 0.5;
+  limits.breaksFromSample = static_cast<double>(recording.samplesArrivedBy(firstStop));
+  const std::vector<Passage> passages = oneWrongAnswerGame();
+  const RecordingCheck check = checkRecording(run.samples, CaptureRateHz, passages, limits);
+  double shift = 0;
+  for (const MusicBreak& stop : check.breaks) {
+    EXPECT_EQ(stop.passage, "opening") << stop;
+    shift += stop.shiftSamples / CaptureRateHz;
+  }
+  // What the server had queued plays on through a short stop, so the music may be late by less
+  // than the stops (the stream catches up with the clock in the silences); never more.
+  EXPECT_LE(shift, stoppedSeconds + 0.25) << check.breaks.size() << " breaks";
+  // Every note before the first stop and after the last is whole and at its place; those the
+  // stops cut may have holes.
+  const auto duringStops = [&](const NoteFinding& note) {
+    return note.passage == "opening" &&
+           note.expectedSample >= limits.breaksFromSample - CaptureRateHz * 0.2 &&
+           note.expectedSample <
+               static_cast<double>(recording.samplesArrivedBy(lastContinue)) + CaptureRateHz * 0.2;
+  };
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    if (notePasses(note, limits) || (duringStops(note) && note.placed)) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, StoppedFromOutside,
+    ::testing::Values(SoundRoute{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false},
+                      SoundRoute{"PipeWire", SoundServer::PipeWire, "pulseaudio", false}),
+    [](const ::testing::TestParamInfo<SoundRoute>& route) {
+      return std::string(route.param.name);
+    });
+
 // Stops (SIGSTOP) or continues every process of the server.
 void signalServer(const AudioServer& server, int signal) {
   for (pid_t pid : server.processes()) kill(pid, signal);
@@ -331,6 +405,110 @@ TEST(ServerSound, AServerStalledInATuneCostsNothingButTheStall) {
   });
   const RecordedGame run = playWithServerSignals(server, recording, steps);
   EXPECT_EQ(run.screen.find("talverin:"), std::string::npos) << run.screen;
+}
+
+// Long enough at a silent prompt for the device to have closed for the silence.
+constexpr auto DeviceClosedAfter = 3s;
+
+// A player long at the question, the device closed for the silence, and a server half a second
+// slow to take the new stream when the answer is typed at once with its Enter: the device still
+// opening is not absent, so the buzz and the closing tune are heard whole, each at its own
+// pace, and the end waits for them.
+TEST(ServerSound, ADeviceSlowToOpenAfterASilencePlaysTheBuzzAndTheClosingTuneWhole) {
+  AudioServer server(SoundServer::PulseAudio);
+  ServerRecording recording(server);
+  std::thread continuer;
+  OneQuestionSteps steps = answerAfterTheOpening();
+  const auto afterTheOpening = steps.beforeAnswer;
+  steps.beforeAnswer = [&](VtSession& game) {
+    afterTheOpening(game);
+    game.pumpFor(DeviceClosedAfter);
+    signalServer(server, SIGSTOP);
+    continuer = std::thread([&server] {
+      std::this_thread::sleep_for(500ms);
+      signalServer(server, SIGCONT);
+    });
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
+  if (continuer.joinable()) continuer.join();
+  signalServer(server, SIGCONT);
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  expectBuzzAndClosing(run, recording);
+}
+
+// Steps for a run whose server is ended by `whileRunning` and perhaps started again; a recording
+// on the server as it is at the answer.
+struct LostServerRun {
+  RecordedGame run;
+  std::optional<ServerRecording> recording;
+};
+
+void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServerRun& lost) {
+  const auto beforeAnswer = steps.beforeAnswer;
+  steps.beforeAnswer = [&](VtSession& game) {
+    if (beforeAnswer) beforeAnswer(game);
+    if (server.processes().empty()) return;
+    lost.recording.emplace(server);
+  };
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, "pulseaudio");
+  {
+    VtSession game(options);
+    lost.run.game = playOneWrongAnswer(game, steps);
+    lost.run.screen = game.dump();
+  }
+  std::this_thread::sleep_for(500ms);
+  if (lost.recording) {
+    lost.recording->stop();
+    lost.run.samples = lost.recording->samples();
+  }
+}
+
+// A server killed in the middle of the opening and started again 1.1 s later: the next sounds
+// find it, every note of the buzz and the closing tune is heard on it, and the player is told
+// when sound went off and when it came back.
+TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
+  AudioServer server(SoundServer::PulseAudio);
+  LostServerRun lost;
+  playLosingTheServer(server, answerAfterTheOpening([&server](VtSession& game) {
+                        game.pumpFor(1500ms);
+                        server.stop();
+                        game.pumpFor(1100ms);
+                        server.start();
+                      }),
+                      lost);
+  ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
+  EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
+  ASSERT_TRUE(lost.recording);
+  expectBuzzAndClosing(lost.run, *lost.recording);
+  const std::string& screen = lost.run.screen;
+  EXPECT_NE(screen.find("talverin: sound went off "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" into the game: the audio device was lost, and came back "),
+            std::string::npos)
+      << screen;
+}
+
+// A server killed at a prompt, the device closed: the game goes on silently and says so after
+// the game, with the time sound went off.
+TEST(ServerSound, AServerKilledAtAPromptIsToldOfAfterTheGame) {
+  AudioServer server(SoundServer::PulseAudio);
+  OneQuestionSteps steps = answerAfterTheOpening();
+  const auto afterTheOpening = steps.beforeAnswer;
+  steps.beforeAnswer = [&](VtSession& game) {
+    afterTheOpening(game);
+    game.pumpFor(DeviceClosedAfter);
+    server.stop();
+  };
+  LostServerRun lost;
+  playLosingTheServer(server, steps, lost);
+  ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
+  EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
+  const std::string& screen = lost.run.screen;
+  EXPECT_NE(screen.find("talverin: sound went off "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" into the game: the audio device was lost"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("came back"), std::string::npos) << screen;
 }
 
 }  // namespace

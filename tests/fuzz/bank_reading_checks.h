@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/utf8.h"
-#include "quiz/answer_judging.h"
-#include "quiz/answer_typing.h"
-#include "quiz/question_list.h"
+#include "questions/answer_judging.h"
+#include "questions/answer_typing.h"
+#include "questions/question_list.h"
 #include "quiz/question_wrap.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "text/utf8.h"
 
 FUZZ_UNTRACED inline bool inBlock(const QuestionList& list, TextSpan span) {
   return span.offset <= list.texts.size() && span.size <= list.texts.size() - span.offset;
@@ -62,10 +62,22 @@ FUZZ_UNTRACED inline void checkBankReading(std::string_view text, const BankRead
     }
     if (q.judging == Judging::Exact || q.judging == Judging::IgnoringCase) {
       for (std::uint32_t i = 0; i < q.answerCount; ++i) {
-        const std::string_view answer = textOf(list, list.answers[q.firstAnswer + i]);
+        const ListedAnswer& listed = list.answers[q.firstAnswer + i];
+        if (listed.weight == 0) continue;  // kept for its feedback
+        const std::string_view answer = textOf(list, listed.text);
         fuzzCheck(!answer.empty() && !whyNeverTyped(answer), "every answer can be typed");
         fuzzCheck(isRightAnswer(list, q, answer), "an answer typed as written is right");
+        fuzzCheck(isRightAnswer(list, q, answer, true),
+                  "an answer typed as written is right, forgiving");
       }
+    }
+    if (q.judging == Judging::Choice) {
+      fuzzCheck(q.answerCount >= 1 && q.answerCount <= 10, "a choice question has 1 to 10 choices");
+      bool anyRight = false;
+      for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+        anyRight = anyRight || isRightAnswer(list, q, std::string(1, static_cast<char>('a' + i)));
+      }
+      fuzzCheck(anyRight, "one of the letters is right");
     }
     if (q.judging == Judging::YesOrNo) {
       fuzzCheck(isRightAnswer(list, q, textOf(list, q.shownAnswer)), "y or n as shown is right");
@@ -73,7 +85,7 @@ FUZZ_UNTRACED inline void checkBankReading(std::string_view text, const BankRead
     if (q.judging == Judging::NumberInRange) {
       for (std::uint32_t i = 0; i < q.answerCount; ++i) {
         const NumberRange& range = list.ranges[q.firstAnswer + i];
-        fuzzCheck(range.low <= range.high, "a range runs upwards");
+        fuzzCheck(compareDecimal(range.low, range.high) <= 0, "a range runs upwards");
       }
     }
   }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "quiz/csv_bank_reader.h"
+#include "questions/csv_bank_reader.h"
 #include "tests/fuzz/bank_reading_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -22,7 +22,7 @@
 
 #include "console/key_decoder.h"
 #include "console/terminal.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "quiz/csv_bank_reader.h"
+#include "questions/csv_bank_reader.h"
 #include "quiz/quiz_flow.h"
 #include "tests/quiz/game_fixture.h"
 
@@ -39,7 +39,8 @@ TEST(FileGame, AsksEveryQuestionOfTheFileOnce) {
   RandomSource random;
   AskedMarks marks;
   TuneState tunes;
-  QuizServices services{console, random, marks, tunes, tones, NoonSeconds, {}, false, {}, &file.list};
+  QuizServices services{console,     random, marks, tunes, tones,
+                        NoonSeconds, {},     false, {},    &file.list};
 
   // The draws replayed: the first question answered right, the others wrong.
   RandomSource replay{seedFromTimeOfDay(NoonSeconds)};

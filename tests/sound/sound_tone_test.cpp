@@ -8,6 +8,7 @@
 
 #include "errors/program_error.h"
 #include "tests/support/manual_sound_clock.h"
+#include "tests/support/speaker_counters.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_P(SoundToneTest, QueuesTheEventOrRefusesWithError5) {
   EXPECT_EQ(clock.ticksElapsed(), 0);  // returns at once
   clock.advance(1);                    // the driver takes the event
   EXPECT_EQ(soundingAt(queue.schedule().copy(), 1).period, c.period);
-  const SpeakerDriver driver = queue.driverState();
+  const SpeakerCounters driver = countersAt(queue.schedule().copy(), tickAt(clock.now()));
   EXPECT_EQ(driver.remainingTicks, c.soundTicks);
   EXPECT_EQ(driver.pendingGap, 0U);
   EXPECT_EQ(queue.pendingCount(), 0U);

@@ -7,6 +7,7 @@
 
 #include "sound/tone_schedule.h"
 #include "tests/support/manual_sound_clock.h"
+#include "tests/support/speaker_counters.h"
 
 namespace {
 
@@ -85,13 +86,13 @@ TEST_F(ToneQueueTest, TheCountersFollowThePhases) {
   queue.enqueue(event(1000, 100, 50));
   struct Row {
     std::int64_t tick;
-    SpeakerDriver driver;
+    SpeakerCounters driver;
   };
   const Row rows[] = {{0, {true, 1, 0}},    {1, {true, 100, 50}}, {90, {true, 11, 50}},
                       {100, {true, 1, 50}}, {101, {true, 50, 0}}, {150, {true, 1, 0}},
                       {151, {false, 0, 0}}};
   for (const Row& row : rows) {
-    const SpeakerDriver d = driverAt(queue.schedule().copy(), row.tick);
+    const SpeakerCounters d = countersAt(queue.schedule().copy(), row.tick);
     EXPECT_EQ(d.running, row.driver.running) << row.tick;
     EXPECT_EQ(d.remainingTicks, row.driver.remainingTicks) << row.tick;
     EXPECT_EQ(d.pendingGap, row.driver.pendingGap) << row.tick;
@@ -103,8 +104,9 @@ TEST_F(ToneQueueTest, DrainWaitEndsWithTenSoundingTicksLeft) {
   clock.advance(1);  // the event is taken
   queue.waitUntilDrained();
   EXPECT_EQ(clock.ticksElapsed(), 91);
-  EXPECT_EQ(queue.driverState().remainingTicks, 10U);
-  EXPECT_EQ(queue.driverState().pendingGap, 50U);
+  const SpeakerCounters counters = countersAt(queue.schedule().copy(), tickAt(clock.now()));
+  EXPECT_EQ(counters.remainingTicks, 10U);
+  EXPECT_EQ(counters.pendingGap, 50U);
 }
 
 TEST_F(ToneQueueTest, DrainWaitCoversEveryPendingEvent) {

@@ -1,6 +1,6 @@
 #include "tests/support/screen_text.h"
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 
 std::string rowText(const Screen& screen, int row) {
   std::string text;

@@ -1,6 +1,6 @@
 #include "tests/support/scripted_terminal.h"
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 
 void ScriptedTerminal::present(const Screen& screen) {
   ++presents_;

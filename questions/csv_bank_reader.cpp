@@ -1,0 +1,313 @@
+#include "questions/csv_bank_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "questions/answer_typing.h"
+#include "questions/file_text.h"
+#include "questions/letter_case.h"
+#include "text/unicode_normalisation.h"
+
+namespace {
+
+constexpr char Quote = '"';
+constexpr std::size_t NoField = static_cast<std::size_t>(-1);
+
+// Which field of a row holds what: question, answer, reference, then further answers, unless a
+// header row says otherwise.
+struct Columns {
+  std::size_t question = 0;
+  std::size_t answer = 1;
+  std::size_t reference = 2;
+  std::vector<std::size_t> alternatives;  // empty without a header: every field after the third
+  bool fromHeader = false;
+};
+
+struct Field {
+  std::string text;
+  int line = 0;  // where it begins
+};
+
+struct Row {
+  std::vector<Field> fields;  // the first `count` are this row's
+  std::size_t count = 0;
+  int line = 0;
+  bool unclosed = false;  // its last field's quote runs to the end of the file
+};
+
+// Splits the text into rows of fields, noting broken quoting on the way.
+class RowReader {
+ public:
+  RowReader(std::string_view text, char separator, std::vector<FileNote>& errors)
+      : text_(text), errors_(errors), separator_(separator) {}
+
+  // Reads the next row into `row`, whose fields keep their storage from row to row.
+  bool next(Row& row) {
+    if (at_ >= text_.size()) return false;
+    row.count = 0;
+    row.line = line_;
+    row.unclosed = false;
+    unclosed_ = &row.unclosed;
+    for (;;) {
+      if (row.count == row.fields.size()) row.fields.emplace_back();
+      Field& field = row.fields[row.count++];
+      field.text.clear();
+      field.line = line_;
+      if (!readField(field.text)) return true;
+    }
+  }
+
+ private:
+  // Takes a line end at the reading position, if there is one.
+  bool takeLineEnd() {
+    if (at_ >= text_.size()) return true;
+    if (text_[at_] == '\n') {
+      ++at_;
+    } else if (text_[at_] == '\r') {
+      ++at_;
+      if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+    } else {
+      return false;
+    }
+    ++line_;
+    return true;
+  }
+
+  // Reads one field into `out`; true when another field of the same row follows.
+  bool readField(std::string& out) {
+    if (at_ < text_.size() && text_[at_] == Quote) return readQuotedField(out);
+    // An unquoted field runs to the next comma or line end, taken in one piece.
+    std::size_t end = at_;
+    while (end < text_.size() && text_[end] != separator_ && text_[end] != '\n' &&
+           text_[end] != '\r') {
+      ++end;
+    }
+    out.append(text_.substr(at_, end - at_));
+    at_ = end;
+    if (at_ < text_.size() && text_[at_] == separator_) {
+      ++at_;
+      return true;
+    }
+    takeLineEnd();
+    return false;
+  }
+
+  bool readQuotedField(std::string& out) {
+    const int opened = line_;
+    ++at_;
+    for (;;) {
+      if (at_ >= text_.size()) {
+        errors_.push_back({opened, "a quote that is never closed"});
+        *unclosed_ = true;
+        return false;
+      }
+      const char c = text_[at_];
+      if (c == Quote) {
+        if (at_ + 1 < text_.size() && text_[at_ + 1] == Quote) {
+          out += Quote;
+          at_ += 2;
+          continue;
+        }
+        ++at_;
+        break;
+      }
+      if (c == '\n' || (c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n'))) {
+        ++line_;
+      }
+      out += c;
+      ++at_;
+    }
+    // After the closing quote: the field ends. Anything else is kept as part of it, and noted.
+    if (at_ < text_.size() && text_[at_] == separator_) {
+      ++at_;
+      return true;
+    }
+    if (takeLineEnd()) return false;
+    errors_.push_back({line_,
+                       "text after a closing quote; a quote inside a quoted field is "
+                       "written twice (\"\")"});
+    return readField(out);
+  }
+
+  std::string_view text_;
+  std::vector<FileNote>& errors_;
+  char separator_;
+  std::size_t at_ = 0;
+  int line_ = 1;
+  bool* unclosed_ = nullptr;
+};
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
+
+bool rowIsEmpty(const Row& row) {
+  for (std::size_t i = 0; i < row.count; ++i) {
+    if (!isBlank(row.fields[i].text)) return false;
+  }
+  return true;
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == text.npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// A header row's words for each column, in any letter case.
+enum class Heading { Question, Answer, Reference, Alternatives, None };
+
+Heading headingOf(std::string_view cell) {
+  const std::string word = withSmallLetters(trimmed(cell));
+  if (word == "question" || word == "q") return Heading::Question;
+  if (word == "answer" || word == "a") return Heading::Answer;
+  if (word == "reference" || word == "ref" || word == "verse" || word == "bible reference" ||
+      word == "source") {
+    return Heading::Reference;
+  }
+  if (word == "alternatives" || word == "alternative") return Heading::Alternatives;
+  return Heading::None;
+}
+
+// The columns a header row names; nothing when the row is a question. A header names a question
+// and an answer column, and every cell of it that is not empty is one of the words.
+std::optional<Columns> headerColumns(const Row& row) {
+  Columns columns;
+  columns.question = columns.answer = columns.reference = NoField;
+  columns.fromHeader = true;
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const std::string_view cell = row.fields[i].text;
+    if (isBlank(cell)) continue;
+    switch (headingOf(cell)) {
+      case Heading::Question:
+        if (columns.question != NoField) return std::nullopt;
+        columns.question = i;
+        break;
+      case Heading::Answer:
+        if (columns.answer != NoField) return std::nullopt;
+        columns.answer = i;
+        break;
+      case Heading::Reference:
+        if (columns.reference != NoField) return std::nullopt;
+        columns.reference = i;
+        break;
+      case Heading::Alternatives:
+        columns.alternatives.push_back(i);
+        break;
+      case Heading::None:
+        return std::nullopt;
+    }
+  }
+  if (columns.question == NoField || columns.answer == NoField) return std::nullopt;
+  return columns;
+}
+
+std::string_view fieldText(const Row& row, std::size_t field) {
+  return field < row.count ? std::string_view(row.fields[field].text) : std::string_view();
+}
+
+// Keeps one answer, trimmed of the spaces around it (a spreadsheet's stray space would make a
+// question nobody can win); false when it can never be typed.
+bool keepAnswer(const Field& field, BankReading& reading) {
+  const std::string answer = trimmed(field.text);
+  if (answer.size() != field.text.size()) {
+    reading.warnings.push_back(
+        {field.line, "the spaces around the answer " + quoted(field.text) + " are left out"});
+  }
+  if (const auto why = whyNeverTyped(answer)) {
+    reading.errors.push_back(
+        {field.line, "the answer " + quoted(answer) + " can never be typed: " + *why});
+    return false;
+  }
+  QuestionList& list = reading.list;
+  list.answers.push_back({keepText(list, answer), {}, FullMarks});
+  return true;
+}
+
+// Keeps the row's answers, noting those that can never be typed; false when none can.
+bool keepAnswers(const Row& row, const Columns& columns, BankReading& reading) {
+  bool kept = keepAnswer(row.fields[columns.answer], reading);
+  auto further = [&](std::size_t i) {
+    const Field& field = row.fields[i];
+    if (isBlank(field.text)) return;  // a spreadsheet's ragged row
+    kept = keepAnswer(field, reading) || kept;
+  };
+  if (columns.fromHeader) {
+    for (const std::size_t i : columns.alternatives) {
+      if (i < row.count) further(i);
+    }
+  } else {
+    for (std::size_t i = columns.reference + 1; i < row.count; ++i) further(i);
+  }
+  return kept;
+}
+
+void readRow(const Row& row, const Columns& columns, char separator, BankReading& reading) {
+  const std::string text = onOneLine(fieldText(row, columns.question));
+  const std::string_view asked = withoutFinalQuestionMark(text);
+  if (isBlank(asked)) {
+    reading.errors.push_back({row.line, "a row without a question"});
+    return;
+  }
+  if (isBlank(fieldText(row, columns.answer))) {
+    std::string what = "a row without an answer";
+    if (row.count == 1 && separator != ';' && text.find(';') != std::string::npos) {
+      what += "; the fields of this file are separated by " +
+              std::string(separatorName(separator)) + ", as its first row's are";
+    }
+    reading.errors.push_back({row.line, what});
+    return;
+  }
+  QuestionList& list = reading.list;
+  ListedQuestion question;
+  question.line = row.line;
+  question.judging = Judging::Exact;
+  question.firstAnswer = static_cast<std::uint32_t>(list.answers.size());
+  if (!keepAnswers(row, columns, reading)) {
+    list.answers.resize(question.firstAnswer);
+    return;
+  }
+  question.answerCount = static_cast<std::uint32_t>(list.answers.size() - question.firstAnswer);
+  question.shownAnswer = list.answers[question.firstAnswer].text;
+  question.question = keepText(list, asked);
+  // A reference of nothing but spaces cites nothing.
+  if (!isBlank(fieldText(row, columns.reference))) {
+    question.reference = keepText(list, onOneLine(fieldText(row, columns.reference)));
+  }
+  list.questions.push_back(question);
+}
+
+}  // namespace
+
+BankReading readCsvBank(std::string_view text) {
+  BankReading reading;
+  text = withoutByteOrderMark(text);
+  // A file saved decomposed (macOS) reads as the same text typed.
+  std::string normalised;
+  if (!isSurelyNfc(text)) {
+    normalised = toNfc(text);
+    text = normalised;
+  }
+  findUnshowableText(text, reading.errors);
+  // The questions' texts take about what the file does.
+  reading.list.texts.reserve(text.size());
+  const char separator = findSeparator(text);
+  reading.separatorName = separatorName(separator);
+  RowReader rows(text, separator, reading.errors);
+  Row row;
+  bool first = true;
+  Columns columns;
+  while (rows.next(row)) {
+    if (rowIsEmpty(row) || row.unclosed) continue;
+    if (first) {
+      first = false;
+      if (const std::optional<Columns> header = headerColumns(row)) {
+        columns = *header;
+        continue;
+      }
+    }
+    readRow(row, columns, separator, reading);
+  }
+  return reading;
+}

@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "questions/file_loader.h"
+
+namespace {
+
+constexpr std::size_t ReadChunkBytes = 64 * 1024;
+
+std::string notAFile(mode_t mode) {
+  const char* kind = S_ISDIR(mode)                    ? "a directory"
+                     : S_ISFIFO(mode)                 ? "a named pipe"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "not a regular file";
+  return std::string(kind) + ", not a file of questions";
+}
+
+std::string tooLarge(std::uint64_t largestBytes) {
+  constexpr std::uint64_t Megabyte = 1024 * 1024;
+  const std::string limit = largestBytes % Megabyte == 0
+                                ? std::to_string(largestBytes / Megabyte) + " MB"
+                                : std::to_string(largestBytes) + " bytes";
+  return "larger than the " + limit + " a question file may have";
+}
+
+LoadedFile refused(std::string why) { return {{}, std::move(why)}; }
+
+// Closes the descriptor however the reading ends.
+struct OpenFile {
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  ~OpenFile() {
+    if (fd >= 0) close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd;
+};
+
+}  // namespace
+
+LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return refused(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
+  if (static_cast<std::uint64_t>(status.st_size) > largestBytes)
+    return refused(tooLarge(largestBytes));
+  // Non-blocking, in case the name was made something else since: then the check of the
+  // opened file refuses it without waiting.
+  const OpenFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.fd < 0) return refused(std::strerror(errno));
+  if (fstat(file.fd, &status) != 0) return refused(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
+  LoadedFile loaded;
+  loaded.bytes.reserve(static_cast<std::size_t>(status.st_size));
+  char chunk[ReadChunkBytes];
+  for (;;) {
+    const ssize_t count = read(file.fd, chunk, sizeof chunk);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return refused(std::strerror(errno));
+    }
+    loaded.bytes.append(chunk, static_cast<std::size_t>(count));
+    // A file that grows while it is read is held to the same limit.
+    if (loaded.bytes.size() > largestBytes) return refused(tooLarge(largestBytes));
+  }
+  return loaded;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "questions/question_list.h"
+
+// A question file as a whole: its format by its name or its text, its text read into questions
+// or refused, and what the teacher and the player are told about it.
+
+enum class QuestionFormat { Csv, Gift };
+
+// Larger files are refused before they are read: no teacher's quiz comes near it.
+constexpr std::uint64_t LargestQuestionFileBytes = 16u * 1024 * 1024;
+// The errors a refusal lists; a broken file may have many more, and the first few say enough.
+constexpr std::size_t ErrorsListed = 20;
+
+// The format a file's name says: ".csv" or ".gift", in any letter case.
+std::optional<QuestionFormat> formatForName(std::string_view name);
+// Whether the name ends in ".txt" (in any letter case), the name Moodle's export downloads with:
+// then the text says the format.
+bool isTextFileName(std::string_view name);
+// GIFT when the text has an answer block (a "{" ... "}" outside comments), CSV otherwise.
+QuestionFormat formatForText(std::string_view text);
+// "csv" or "gift", as --format names them.
+std::optional<QuestionFormat> formatNamed(std::string_view word);
+// The error for a name with another ending.
+std::string unknownEndingError(std::string_view name);
+
+// The file's text read in its format and normalised to NFC. Besides each reader's own, an empty
+// file and a file with no question left to ask are errors; the latter lists, by line, why each
+// question was left out. The errors are in line order.
+BankReading readQuestionText(QuestionFormat format, std::string_view text);
+
+// Keeps only the questions under the category named (a path's last part, or the whole path, in
+// any letter case); the error when no category has that name, naming those the file has.
+std::optional<std::string> keepCategory(BankReading& reading, std::string_view name);
+
+// Adds a warning by line for each character of a kept question that the terminal cannot show.
+void findUnshowableCharacters(BankReading& reading);
+
+// "NAME:LINE: what is wrong", a line for each of the first ErrorsListed errors, then how many
+// more there are.
+std::string errorLines(std::string_view name, const std::vector<FileNote>& errors);
+// What --check prints: "NAME: N questions", the separator of a CSV file, the categories with
+// their counts, the partly right answers, the questions left out by kind and then by line, and
+// the warnings by line.
+std::string checkReport(std::string_view name, const BankReading& reading);
+// What --list prints: every question as the game asks it, with its answers and its reference,
+// one block each.
+std::string questionListing(std::string_view name, const BankReading& reading);
+// The one line after a game that played the file, when it left questions out; empty otherwise.
+std::string leftOutLine(std::string_view name, const BankReading& reading);

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "questions/decimal_number.h"
+
+// A list of questions the game asks: the built-in bank's or a file's, in their order. Their texts
+// live in one block, and each question refers to its parts of it, so that a large file costs
+// little more than its own size.
+
+// How a typed answer is judged.
+enum class Judging : std::uint8_t {
+  Exact,          // the same characters as one of the answers, letter case included
+  IgnoringCase,   // one of the answers, letter case ignored
+  NumberInRange,  // a number within one of the ranges
+  YesOrNo,        // a word for true ("y") or for false ("n"), in any letter case
+  Choice,         // the letter of the right choice, in either case
+};
+
+// A part of QuestionList::texts.
+struct TextSpan {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+constexpr int FullMarks = 100;  // the weight of an answer that is wholly right
+
+// One of a question's answers, or one of its choices: what it says, what the verdict adds when it
+// is typed, and how right it is (0 wrong, FullMarks right, between: partly right).
+struct ListedAnswer {
+  TextSpan text;
+  TextSpan feedback;
+  std::uint8_t weight = FullMarks;
+};
+
+// Right numbers from low to high, both included, in exact decimal.
+struct NumberRange {
+  DecimalNumber low;
+  DecimalNumber high;
+  TextSpan feedback;
+  std::uint8_t weight = FullMarks;
+};
+
+struct ListedQuestion {
+  TextSpan question;              // as shown before the input marker
+  TextSpan shownAnswer;           // what a verdict names as the correct answer
+  TextSpan reference;             // where to look it up; empty when there is nothing to cite
+  TextSpan wrongFeedback;         // what the verdict adds to any wrong answer without its own
+  std::uint32_t firstAnswer = 0;  // into answers, or into ranges for NumberInRange
+  std::uint32_t answerCount = 0;
+  std::uint32_t category = 0;  // into categories; 0 is the file's start, before any category
+  Judging judging = Judging::Exact;
+  int line = 0;  // the file's line where the question begins
+};
+
+struct QuestionList {
+  std::string texts;
+  std::vector<ListedAnswer> answers;
+  std::vector<NumberRange> ranges;
+  std::vector<ListedQuestion> questions;
+  // "$CATEGORY:" paths in the order the file names them; the first is the empty path.
+  std::vector<std::string> categories{std::string()};
+  bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
+  bool answersKeepCommas = true;  // the answer line is taken whole, commas included
+};
+
+std::string_view textOf(const QuestionList& list, TextSpan span);
+// Keeps a text in the list's block.
+TextSpan keepText(QuestionList& list, std::string_view text);
+
+// One question as the game asks it.
+struct AskedQuestion {
+  std::string_view question;
+  std::string_view answer;     // what a verdict names as the correct answer
+  std::string_view reference;  // where to look it up; empty when there is nothing to cite
+  std::vector<std::string_view> choices;  // a multiple-choice question's, in the file's order
+  bool wrapsAtSpaces = false;             // a question longer than its row breaks between words
+};
+
+// Record numbers run from 1 to questionCount.
+int questionCount(const QuestionList& list);
+AskedQuestion fetchAsked(const QuestionList& list, int recordNumber);
+
+// What kind of question a file holds beyond those asked, and every problem found on the way, by
+// the line where it is.
+struct FileNote {
+  int line = 0;  // 0: the file as a whole
+  std::string what;
+  friend bool operator==(const FileNote&, const FileNote&) = default;
+};
+
+// A question file as read: the questions it asks, the errors that refuse it, the questions it
+// leaves out, and what a teacher is told besides (--check's warnings).
+struct BankReading {
+  QuestionList list;
+  std::vector<FileNote> errors;
+  std::vector<FileNote> leftOut;
+  std::vector<FileNote> warnings;
+  std::string separatorName;  // a CSV file's: "commas", "semicolons" or "tabs"; empty for GIFT
+};

@@ -1,0 +1,144 @@
+#include "questions/csv_bank_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/questions/bank_reading_text.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct CsvCase {
+  const char* what;
+  std::string text;
+  Lines read;
+};
+
+TEST(CsvBankReader, ReadsRowsAsQuestions) {
+  const CsvCase cases[] = {
+      {"three fields",
+       "Where was Ruth from,Moab,Ruth 1:4\n",
+       {"1 Where was Ruth from | Moab | Ruth 1:4 | exact: Moab"}},
+      {"no line end at the end, CR LF between",
+       "Q1,a1,r1\r\nQ2,a2,r2",
+       {"1 Q1 | a1 | r1 | exact: a1", "2 Q2 | a2 | r2 | exact: a2"}},
+      {"a byte-order mark and a header in any case",
+       "\xEF\xBB\xBFQuestion,ANSWER,reference\nQ,a,r\n",
+       {"2 Q | a | r | exact: a"}},
+      {"a header only first",
+       "Q,a,r\nquestion,answer,reference\n",
+       {"1 Q | a | r | exact: a", "2 question | answer | reference | exact: answer"}},
+      {"empty and blank rows skipped, lines still counted",
+       "\n,,\n  ,\t\nQ,a,r\n\n",
+       {"4 Q | a | r | exact: a"}},
+      {"the reference empty, missing or blank",
+       "Q1,a,\nQ2,a\nQ3,a,  \n",
+       {"1 Q1 | a |  | exact: a", "2 Q2 | a |  | exact: a", "3 Q3 | a |  | exact: a"}},
+      {"further answers, empty ones of a ragged row skipped",
+       "Q,Moab,Ruth 1:4,moab,,Moabite,,\n",
+       {"1 Q | Moab | Ruth 1:4 | exact: Moab moab Moabite"}},
+      {"quotes: commas, doubled quotes, line ends shown as spaces",
+       "\"Who said \"\"where you go, I will go\"\"\",Ruth,\"Ruth\n1:16\"\nQ2,a,r\n",
+       {"1 Who said \"where you go, I will go\" | Ruth | Ruth 1:16 | exact: Ruth",
+        "3 Q2 | a | r | exact: a"}},
+      {"spaces kept, and UTF-8",
+       "Qui était \xC3\x89sa\xC3\xBC ,\xC3\x89sa\xC3\xBC,Gen 25 \n",
+       {"1 Qui était \xC3\x89sa\xC3\xBC  | \xC3\x89sa\xC3\xBC | Gen 25  | exact: "
+        "\xC3\x89sa\xC3\xBC"}},
+      {"a quote inside an unquoted field is a character",
+       "He said \"go\",go,r\n",
+       {"1 He said \"go\" | go | r | exact: go"}},
+      {"a lone CR ends a row",
+       "Q1,a,r\rQ2,b,r\r",
+       {"1 Q1 | a | r | exact: a", "2 Q2 | b | r | exact: b"}},
+      {"tabs in a question shown as spaces", "Q\tx,a,r\n", {"1 Q x | a | r | exact: a"}},
+      {"semicolons, a header and CR LF, as a spreadsheet in most of Europe saves",
+       "Question;Answer;Reference\r\nWho, of all, went with Naomi;Ruth;Ruth 1:16\r\n",
+       {"2 Who, of all, went with Naomi | Ruth | Ruth 1:16 | exact: Ruth"}},
+      {"tabs", "Q\ta\tr\tb\n", {"1 Q | a | r | exact: a b"}},
+      {"the first record decides, outside quotes",
+       "\"a;b;c\",x,r\nQ,y\n",
+       {"1 a;b;c | x | r | exact: x", "2 Q | y |  | exact: y"}},
+      {"a header in its own order, with alternatives",
+       "ANSWER,q,Alternatives,bible reference,alternatives\nRuth,Who,ruth,Ruth 1:4,Rut\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth ruth Rut"}},
+      {"the short header words", "q,a\nWho,Ruth\n", {"2 Who | Ruth |  | exact: Ruth"}},
+      {"a first row with another word is a question",
+       "question,answer,notes\n",
+       {"1 question | answer | notes | exact: answer"}},
+      {"spaces around an answer left out, and said",
+       "Q,Moab ,r,\t moab\n",
+       {"1 Q | Moab | r | exact: Moab moab",
+        "1 warning: the spaces around the answer \"Moab \" are left out",
+        "1 warning: the spaces around the answer \"\\x09 moab\" are left out"}},
+      {"a final question mark left to the answer line",
+       "Who? ,a,r\nWhy ?,b,r\nIs it ? or !,c,r\n",
+       {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b",
+        "3 Is it ? or ! | c | r | exact: c"}},
+  };
+  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvBank(c.text)), c.read) << c.what;
+}
+
+TEST(CsvBankReader, FindsTheSeparatorInTheFirstRecord) {
+  EXPECT_EQ(findSeparator("Q,a,r\n"), ',');
+  EXPECT_EQ(findSeparator("\n\nQ;a;r\nQ,a,r,s,t\n"), ';');
+  EXPECT_EQ(findSeparator("Q\ta\tr"), '\t');
+  EXPECT_EQ(findSeparator("Who, truly;Adam;Gen 2\n"), ';');
+  EXPECT_EQ(findSeparator("\"Q;\"\"a;\",b\n"), ',');  // the semicolons are quoted
+  EXPECT_EQ(findSeparator("nothing\n"), ',');
+  EXPECT_EQ(findSeparator(""), ',');
+  EXPECT_EQ(readCsvBank("Q;a\n").separatorName, "semicolons");
+}
+
+TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
+  const CsvCase cases[] = {
+      {"no answer",
+       "Q1\nQ2,\nQ3,,r,alt\n",
+       {"1 error: a row without an answer", "2 error: a row without an answer",
+        "3 error: a row without an answer"}},
+      {"no question",
+       ",a,r\n ? ,a,r\n",
+       {"1 error: a row without a question", "2 error: a row without a question"}},
+      {"semicolons in a file of commas",
+       "Q,a,r\nQ;a;r\n",
+       {"1 Q | a | r | exact: a",
+        "2 error: a row without an answer; the fields of this file are separated by commas, as "
+        "its first row's are"}},
+      {"an unclosed quote, noted where it opens, its row not read as well",
+       "Q,a,r\nQ2,\"a,r\nQ3\n",
+       {"1 Q | a | r | exact: a", "2 error: a quote that is never closed"}},
+      {"text after a closing quote",
+       "\"Q\"x,a,r\n",
+       {"1 Qx | a | r | exact: a",
+        "1 error: text after a closing quote; a quote inside a quoted field is written twice "
+        "(\"\")"}},
+      {"answers that can never be typed",
+       "Q1, Moab,r\nQ2,\"Naomi, Ruth\",r\nQ3,\"\"\"x\"\"\",r\nQ4,a,r,e\xCC\x81\nQ5,a\tb,r\n"
+       "Q6,\"a\nb\",r\n",
+       {"1 Q1 | Moab | r | exact: Moab", "2 Q2 | Naomi, Ruth | r | exact: Naomi, Ruth",
+        "3 Q3 | \"x\" | r | exact: \"x\"",
+        // Saved decomposed, read composed: e and U+0301 are the one letter.
+        "4 Q4 | a | r | exact: a \xC3\xA9",
+        "5 error: the answer \"a\x5c"
+        "x09b\" can never be typed: it has a character that no key "
+        "types (U+0009)",
+        "6 error: the answer \"a\\nb\" can never be typed: it has a character that no key types "
+        "(U+000A)",
+        "1 warning: the spaces around the answer \" Moab\" are left out"}},
+      {"an answer longer than the answer line",
+       "Q," + std::string(256, 'a') + ",r\n",
+       {"1 error: the answer \"" + std::string(40, 'a') +
+        "...\" can never be typed: it is longer than the 255 characters of the answer line"}},
+      {"control characters and broken UTF-8, one note a line",
+       "Q\x1b[2J,a,r\x07\nQ,\xC3(,r\n",
+       {"1 Q\x1b[2J | a | r\x07 | exact: a", "1 error: a control character (U+001B)",
+        "2 error: text that is not UTF-8 (the byte \\xc3); save the file as UTF-8",
+        "2 error: the answer \"\\xc3(\" can never be typed: it is not valid UTF-8"}},
+  };
+  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvBank(c.text)), c.read) << c.what;
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The imports of the game's module (web/page_imports.h), handed on to the page's script, which
+// sets Module.page before the game starts.
+mergeInto(LibraryManager.library, {
+  talverin_page_write: function (bytes, length) {
+    Module.page.write(HEAPU8.slice(bytes, bytes + length));
+  },
+  talverin_page_take_input: function (buffer, capacity) {
+    const taken = Module.page.takeInput(capacity);
+    HEAPU8.set(taken, buffer);
+    return taken.length;
+  },
+  talverin_page_discard_input: function () {
+    Module.page.discardInput();
+  },
+  talverin_page_break_requests: function () {
+    return Module.page.breakRequests;
+  },
+  talverin_page_now_ms: function () {
+    return Module.page.nowMs();
+  },
+  talverin_page_wait: function (deadlineMs) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.page.wait(deadlineMs, wakeUp);
+    });
+  },
+  talverin_page_post_schedule: function (bytes, length) {
+    Module.page.postSchedule(HEAPU8.slice(bytes, bytes + length));
+  },
+  talverin_page_ended: function () {
+    Module.page.ended();
+  },
+  talverin_page_options: function () {
+    return Module.page.options;
+  },
+  talverin_page_question_name_length: function () {
+    return Module.page.questionName.length;
+  },
+  talverin_page_question_length: function () {
+    return Module.page.questionBytes.length;
+  },
+  talverin_page_question_copy: function (name, bytes) {
+    HEAPU8.set(Module.page.questionName, name);
+    HEAPU8.set(Module.page.questionBytes, bytes);
+  },
+});

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quiz/question_list.h"
+
+// A question file the player gave the page, read by the game's own readers: the questions, or
+// nothing and the same "NAME:LINE: ..." messages as on the desktop. `messages` also says how
+// many questions a good file holds and which it leaves out.
+struct PageQuestions {
+  std::optional<BankReading> reading;
+  std::string messages;
+};
+
+PageQuestions readPageQuestions(std::string_view name, std::string_view text);

@@ -1,0 +1,67 @@
+// The speaker on the audio thread: the game's own renderer (speaker.wasm, built from the
+// game's square wave, renderer and stream placement) renders the tone schedule that the game's
+// queue posts, frame by frame on the audio context's clock. Its port also wakes the game's
+// waits: the page's timers are throttled in a hidden tab, the audio thread is not.
+class TalverinSpeaker extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const settings = options.processorOptions;
+    this.wakeAtMs = null;
+    this.recording = settings.record ? [] : null;
+    try {
+      // Built here, before the game's first tone, so that no frame of sound waits for it.
+      const module = new WebAssembly.Module(settings.speaker);
+      this.instance = new WebAssembly.Instance(module, {
+        env: {emscripten_notify_memory_growth: () => {}},
+        wasi_snapshot_preview1: {proc_exit: () => {}},
+      });
+      this.api = this.instance.exports;
+      if (this.api._initialize) this.api._initialize();
+      this.api.talverin_speaker_start(sampleRate, settings.framesPerBuffer, settings.delayMs);
+      this.scheduleSize = this.api.talverin_speaker_schedule_size();
+      this.port.onmessage = (event) => this.receive(event.data);
+      this.port.postMessage({ready: true});
+    } catch (failure) {
+      this.api = null;
+      this.port.postMessage({failed: String(failure)});
+    }
+  }
+
+  receive(message) {
+    if (message.schedule) {
+      const bytes = new Uint8Array(message.schedule);
+      if (bytes.length !== this.scheduleSize) return;
+      new Uint8Array(this.api.memory.buffer, this.api.talverin_speaker_schedule(), bytes.length)
+          .set(bytes);
+    }
+    if (message.wakeAtMs !== undefined) this.wakeAtMs = message.wakeAtMs;
+    if (message.sendRecording) {
+      const total = this.recording.reduce((sum, block) => sum + block.length, 0);
+      const all = new Float32Array(total);
+      let at = 0;
+      for (const block of this.recording) {
+        all.set(block, at);
+        at += block.length;
+      }
+      this.port.postMessage({recording: all.buffer}, [all.buffer]);
+    }
+  }
+
+  process(inputs, outputs) {
+    if (!this.api) return true;
+    const channels = outputs[0];
+    const frames = channels[0].length;
+    const pointer = this.api.talverin_speaker_render(currentFrame, frames);
+    const samples = new Float32Array(this.api.memory.buffer, pointer, frames);
+    for (const channel of channels) channel.set(samples);
+    if (this.recording) this.recording.push(samples.slice());
+    const nowMs = (currentFrame + frames) * 1000 / sampleRate;
+    if (this.wakeAtMs !== null && nowMs >= this.wakeAtMs) {
+      this.wakeAtMs = null;
+      this.port.postMessage({timeMs: nowMs});
+    }
+    return true;
+  }
+}
+
+registerProcessor('talverin-speaker', TalverinSpeaker);
