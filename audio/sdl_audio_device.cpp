@@ -17,6 +17,7 @@
 #include "audio/square_wave.h"
 #include "audio/stream_timing.h"
 #include "audio/tone_renderer.h"
+#include "run/crash_signals.h"
 #include "sound/sound_time.h"
 
 namespace {
@@ -521,10 +522,12 @@ void SdlAudioDevice::soundScheduled(std::int64_t untilTick) {
   if (!link_->started && !link_->quit) {
     link_->started = true;
     // The game's thread alone takes the run's signals: the device thread, and the threads SDL
-    // starts from it, inherit a mask that blocks them all.
+    // starts from it, inherit a mask that blocks them all but the faults, whose handler must
+    // run on the thread that met them.
     sigset_t all;
     sigset_t former;
     sigfillset(&all);
+    for (int fault : CrashSignals) sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, &former);
     // Detached: a thread stuck in SDL must never hold up the end of the run.
     try {
