@@ -20,7 +20,7 @@ void raise(std::atomic<std::int64_t>& value, std::int64_t to) {
 
 }  // namespace
 
-GameClock::GameClock(std::int64_t origin) : origin_(origin), offset_(origin), alive_(origin) {}
+GameClock::GameClock(std::int64_t origin) : offset_(origin), alive_(origin) {}
 
 std::int64_t GameClock::monotonicNs() {
   timespec now{};

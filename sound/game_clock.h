@@ -59,8 +59,7 @@ class GameClock {
  private:
   static constexpr std::int64_t NotFrozen = std::numeric_limits<std::int64_t>::min();
 
-  std::int64_t origin_;               // monotonic ns at the start of the run
-  std::atomic<std::int64_t> offset_;  // origin_ plus every stop so far: game = mono - it
+  std::atomic<std::int64_t> offset_;  // the run's start plus every stop so far: game = mono - it
   std::atomic<std::int64_t> frozenGame_{NotFrozen};  // game ns of the freeze in force
   std::int64_t frozenAt_ = 0;        // monotonic ns of that freeze (game thread only)
   std::atomic<std::int64_t> alive_;  // monotonic ns the program was last known to run
