@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/run_clock.h"
 #include "app/typing_terminal.h"
 #include "audio/audio_output.h"
 #include "console/ncurses_terminal.h"
-#include "console/posix_signals.h"
 #include "errors/program_error.h"
 #include "quiz/end_sequence.h"
 #include "quiz/game_score.h"
 #include "quiz/quiz_run.h"
+#include "run/posix_signals.h"
+#include "run/run_clock.h"
 #include "sound/game_clock.h"
 #include "sound/tone_queue.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "app/stray_output.h"
 #include "questions/question_list.h"
+#include "run/posix_stray_output.h"
 
 // One run of the game in the terminal, from the title to the end sequence,
 // and then the sound note, if any. Returns the exit status; throws what

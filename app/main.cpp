@@ -9,9 +9,10 @@
 #include "app/command_line.h"
 #include "app/game_run.h"
 #include "app/question_file_option.h"
-#include "app/stray_output.h"
 #include "console/ncurses_terminal.h"
 #include "quiz/built_in_questions.h"
+#include "run/posix_crash_handler.h"
+#include "run/posix_stray_output.h"
 
 int main(int argc, char** argv) {
   // Before the terminal check, so that --help and --version work in a pipe.
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   }
   if (commandLine.action != CommandLineAction::Play) return answerWithoutPlaying(commandLine);
   // A question file is read, and refused, before the terminal is touched.
-  std::optional<BankReading> questionFile;
+  std::optional<QuestionFileReading> questionFile;
   if (!commandLine.bankFile.empty()) {
     questionFile = loadQuestionFile(commandLine.bankFile, choice);
     if (!questionFile) return 1;
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   // A sound device that goes away under us (a pipe whose reader quit) must
   // end the sound, not the game.
   std::signal(SIGPIPE, SIG_IGN);
+  const CrashHandler crashHandler;
   StrayOutputCapture strayOutput;
   try {
     const int status =

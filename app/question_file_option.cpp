@@ -19,8 +19,8 @@ std::string shownName(const std::string& path) { return shownText(path); }
 
 }  // namespace
 
-std::optional<BankReading> loadQuestionFile(const std::string& path,
-                                            const QuestionFileChoice& choice) {
+std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
+                                                    const QuestionFileChoice& choice) {
   const std::string name = shownName(path);
   std::optional<QuestionFormat> format =
       choice.format.empty() ? formatForName(path) : formatNamed(choice.format);
@@ -34,7 +34,7 @@ std::optional<BankReading> loadQuestionFile(const std::string& path,
     return std::nullopt;
   }
   if (!format) format = formatForText(file.bytes);
-  BankReading reading = readQuestionText(*format, file.bytes);
+  QuestionFileReading reading = readQuestionText(*format, file.bytes);
   if (reading.errors.empty() && !choice.category.empty()) {
     if (const auto error = keepCategory(reading, choice.category)) {
       reading.errors.push_back({0, *error});
@@ -44,22 +44,23 @@ std::optional<BankReading> loadQuestionFile(const std::string& path,
     printTo(stderr, errorLines(name, reading.errors));
     return std::nullopt;
   }
-  findUnshowableCharacters(reading);
   return reading;
 }
 
 int checkQuestionFile(const std::string& path, const QuestionFileChoice& choice) {
-  const std::optional<BankReading> reading = loadQuestionFile(path, choice);
+  std::optional<QuestionFileReading> reading = loadQuestionFile(path, choice);
   if (!reading) return 1;
+  // Only a teacher's check needs them; a game does not wait for them.
+  findUnshowableCharacters(*reading);
   return writeAndClose(stdout, checkReport(shownName(path), *reading), stderr);
 }
 
 int listQuestionFile(const std::string& path, const QuestionFileChoice& choice) {
-  const std::optional<BankReading> reading = loadQuestionFile(path, choice);
+  const std::optional<QuestionFileReading> reading = loadQuestionFile(path, choice);
   if (!reading) return 1;
   return writeAndClose(stdout, questionListing(shownName(path), *reading), stderr);
 }
 
-void reportLeftOut(const std::string& path, const BankReading& reading) {
+void reportLeftOut(const std::string& path, const QuestionFileReading& reading) {
   printTo(stderr, leftOutLine(shownName(path), reading));
 }

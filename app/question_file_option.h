@@ -23,9 +23,9 @@ int listQuestionFile(const std::string& path, const QuestionFileChoice& choice);
 
 // What --bank needs before the terminal is touched: the file read, or its errors printed on
 // standard error and nothing.
-std::optional<BankReading> loadQuestionFile(const std::string& path,
-                                            const QuestionFileChoice& choice);
+std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
+                                                    const QuestionFileChoice& choice);
 
 // After a game that played the file: the one line on standard error that counts the questions it
 // left out, if it left any out.
-void reportLeftOut(const std::string& path, const BankReading& reading);
+void reportLeftOut(const std::string& path, const QuestionFileReading& reading);

@@ -19,7 +19,9 @@ DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, boo
       }
       return stay;  // the open is under way; what comes meanwhile is looked at once it is done
     case S::Playing:
-      if (event == E::Exit || event == E::Gone) return {S::Closing, A::Close};
+      if (event == E::Exit || event == E::Gone || event == E::Starved) {
+        return {S::Closing, A::Close};
+      }
       if (event == E::Quiet) return {S::Parked, A::Park};
       return stay;
     case S::Parked:

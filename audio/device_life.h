@@ -22,6 +22,7 @@ enum class DeviceEvent : std::uint8_t {
   Opened,      // the open returned a device, paused
   OpenFailed,  // the library could not be loaded or started, or the open failed
   Gone,        // the library reports the device stopped
+  Starved,     // the stream keeps falling behind (a slow link): it is opened again, larger
   Idle,        // parked for IdleCloseAfter
   Closed,      // the close returned (the library's audio is released too if no sound is wanted)
   Exit,        // the run is over

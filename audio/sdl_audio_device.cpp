@@ -17,6 +17,7 @@
 #include "audio/square_wave.h"
 #include "audio/stream_timing.h"
 #include "audio/tone_renderer.h"
+#include "run/crash_signals.h"
 #include "sound/sound_time.h"
 
 namespace {
@@ -39,6 +40,7 @@ struct SdlAudioDevice::Link {
   StreamTiming timing;
   std::optional<ToneRenderer> renderer;
   std::atomic<std::int64_t> lastCallback{0};  // monotonic ns of the latest callback
+  std::atomic<int> fellBehind{0};             // the stream's underruns since it was opened
   std::uint64_t continuesSeen = 0;            // the clock's continues the stream was placed for
 
   // The device thread's orders and what it tells back (taken before targetLock, see the header).
@@ -96,6 +98,7 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   link.renderer->render(schedule, link.timing, out, count);
   bufferDone(link.timing, count);
   link.renderedUntil = frameTimeNs(link.timing, link.timing.nextFrame);
+  link.fellBehind = link.timing.fellBehind;
 }
 
 // SDL's log would otherwise go to stderr, into the middle of the game's screen. What it says is
@@ -180,11 +183,13 @@ class DeviceThread {
   SDL_AudioDeviceID device_ = 0;    // the open device, 0 for none
   bool holdsDeviceLock_ = false;    // parked: this thread holds SDL's device lock
   bool fresh_ = false;              // the device was opened and has not run yet
+  std::uint16_t bufferFrames_ = SdlAudioDevice::BufferFrames;  // asked of the next open
 };
 
 DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
   Link& link = *link_;
   std::int64_t lastStatusCheck = GameClock::monotonicNs();
+  int fallsAtCheck = link.fellBehind.load();
   const std::int64_t parkedSince = lastStatusCheck;
   for (;;) {
     if (link.quit) return DeviceEvent::Exit;
@@ -220,6 +225,13 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
           unlocked(hold, false,
                    [&] { gone = sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; });
           if (gone) return DeviceEvent::Gone;
+          const int falls = link.fellBehind.load();
+          const bool starved = falls - fallsAtCheck >= SdlAudioDevice::StarvedAfterFalls;
+          fallsAtCheck = falls;
+          if (starved && bufferFrames_ < SdlAudioDevice::LargestBufferFrames) {
+            bufferFrames_ = static_cast<std::uint16_t>(bufferFrames_ * 2);
+            return DeviceEvent::Starved;
+          }
         }
         break;
       }
@@ -300,7 +312,7 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   wanted.freq = static_cast<int>(PreferredRateHz);
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = SdlAudioDevice::BufferFrames;
+  wanted.samples = bufferFrames_;
   wanted.callback = &fillCallback;
   wanted.userdata = link_.get();
   SDL_AudioSpec obtained{};
@@ -320,11 +332,12 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   device_ = device;
   const std::uint32_t rate =
       obtained.freq > 0 ? static_cast<std::uint32_t>(obtained.freq) : PreferredRateHz;
-  const std::size_t frames = obtained.samples > 0 ? obtained.samples : SdlAudioDevice::BufferFrames;
+  const std::size_t frames = obtained.samples > 0 ? obtained.samples : bufferFrames_;
   {
     std::lock_guard<std::mutex> target(link.targetLock);
     link.timing = newStreamTiming(rate, frames, openFrom);
     link.renderedUntil = Never;
+    link.fellBehind = 0;
     link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
     link.renderer.emplace(rate);
   }
@@ -509,10 +522,12 @@ void SdlAudioDevice::soundScheduled(std::int64_t untilTick) {
   if (!link_->started && !link_->quit) {
     link_->started = true;
     // The game's thread alone takes the run's signals: the device thread, and the threads SDL
-    // starts from it, inherit a mask that blocks them all.
+    // starts from it, inherit a mask that blocks them all but the faults, whose handler must
+    // run on the thread that met them.
     sigset_t all;
     sigset_t former;
     sigfillset(&all);
+    for (int fault : CrashSignals) sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, &former);
     // Detached: a thread stuck in SDL must never hold up the end of the run.
     try {

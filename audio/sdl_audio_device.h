@@ -44,6 +44,12 @@ class SdlAudioDevice final : public ToneOutput {
   // process per core and while the project compiles: smaller buffers had holes through SDL's own
   // PipeWire driver under that load.
   static constexpr std::uint16_t BufferFrames = 2048;
+  // A stream that falls behind the clock this often between two status checks (its server is
+  // far away: each buffer's request and answer cross a slow link; a stall falls behind once)
+  // is opened again with twice the buffer, up to
+  // LargestBufferFrames (341 ms at 48 kHz: room for 50 ms each way and the server's own).
+  static constexpr int StarvedAfterFalls = 2;
+  static constexpr std::uint16_t LargestBufferFrames = 16384;
   // A parked stream still costs the sound server (PipeWire's pulse server some 1.3 % of a core,
   // and SDL's own PipeWire driver wakes the game): past this much silence the device is closed.
   // Short pauses in the music (the one before the closing tune) stay within it. The key a player

@@ -132,13 +132,15 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
                                                 NanosecondsPerSecond / timing.rateHz);
   if (timing.resumeBuffers > 0) {
     --timing.resumeBuffers;
-    timing.heldLagNs = std::min(timing.heldLagNs, ahead);
+    // Only a lag the rule below would skip is held: the callbacks' usual jitter is no lag.
+    if (ahead - timing.heldLagNs < -BehindBuffers * timing.periodNs) timing.heldLagNs = ahead;
   }
   const auto silentSpan = [&] {
     return waveQuiet && silentBetween(schedule, std::min(contiguous, target),
                                       std::max(contiguous, target) + length);
   };
   if (ahead - timing.heldLagNs < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
+    if (ahead < 0) ++timing.fellBehind;
     timing.heldLagNs = 0;
     anchor(timing, startFor(target));
   } else if (timing.heldLagNs < 0 && timing.resumeBuffers == 0 && silentSpan()) {

@@ -86,6 +86,7 @@ struct StreamTiming {
   double loopPeriod = 0;        // smoothed period between callbacks
   std::uint64_t tonesSeen = 0;  // tones of the schedule queued before the latest buffer
   // After a continue: buffers left in which a lag is held, and the lag held (ns, at most 0).
+  int fellBehind = 0;  // times the stream was moved on to the clock while it ran: underruns
   int resumeBuffers = 0;
   std::int64_t heldLagNs = 0;
   std::int64_t joinFromNs = NoTick;  // game ns the device began opening at, for the first buffer

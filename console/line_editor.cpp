@@ -2,8 +2,9 @@
 
 #include "console/line_conversion.h"
 #include "console/text_console.h"
-#include "text/utf8.h"
 #include "errors/program_error.h"
+#include "text/unicode_normalisation.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -20,11 +21,33 @@ void stepBack(Screen& screen) {
   }
 }
 
+// The last character of valid UTF-8 text (not empty).
+char32_t lastCharacter(const std::string& text) {
+  std::size_t at = text.size() - 1;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return decodeUtf8(std::string_view(text).substr(at)).character;
+}
+
 void eraseLastCharacter(TextConsole& console) {
+  const char32_t last = lastCharacter(console.lineBuffer);
   removeLastUtf8Character(console.lineBuffer);
-  stepBack(console.screen);
-  writeCharacter(console.screen, ' ');
-  stepBack(console.screen);
+  Screen& screen = console.screen;
+  if (last > 0x7F && isCombiningMark(last)) {
+    // Off the character it sits on; the cursor stays.
+    if (ScreenCell* cell = cellBeforeCursor(screen)) {
+      for (std::size_t i = MarksPerCell; i-- > 0;) {
+        if (cell->marks[i] != 0) {
+          cell->marks[i] = 0;
+          break;
+        }
+      }
+    }
+    return;
+  }
+  const int cells = last > 0x7F && isWideCharacter(last) ? 2 : 1;
+  for (int i = 0; i < cells; ++i) stepBack(screen);
+  for (int i = 0; i < cells; ++i) writeCharacter(screen, ' ');
+  for (int i = 0; i < cells; ++i) stepBack(screen);
 }
 
 // Ctrl+W: the spaces after the last word, then the word itself.
@@ -65,6 +88,10 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
       // The buffer holds UTF-8; its limit and every edit count characters.
       if (!isCellCharacter(key.character) ||
           characterCount(buffer) >= static_cast<std::size_t>(LineBufferCapacity)) {
+        return KeyEffect::None;
+      }
+      // A combining mark goes on a typed character, not on the marker's space.
+      if (buffer.empty() && key.character > 0x7F && isCombiningMark(key.character)) {
         return KeyEffect::None;
       }
       appendUtf8(buffer, key.character);

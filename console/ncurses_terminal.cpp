@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "console/locale_encoding.h"
-#include "console/posix_hand_over.h"
 #include "console/small_window_notice.h"
+#include "run/posix_hand_over.h"
 
 // Last: it defines macros named like ordinary words (lines, columns, ...).
 #include <term.h>
@@ -42,6 +42,9 @@ constexpr long ExitWriteMs = 0;
 constexpr long SuspendWriteMs = 200;
 constexpr long RestoreWriteMs = 500;
 constexpr std::int64_t MillisecondNs = 1'000'000;
+// How often a run in the background that cannot wait stopped looks whether it has been given
+// the terminal: soon enough after fg for a player.
+constexpr int ForegroundLookMs = 250;
 
 std::int64_t monotonicNow() {
   timespec now{};
@@ -57,6 +60,12 @@ termios gameModes(termios modes) {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 // ---- The terminal's description ----
@@ -196,23 +205,23 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
     : signals_(signals), painter_(loadControls()) {
   termios found{};
   haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
-  if (haveModes_) foundModes_ = found;
-  const termios game = gameModes(found);
+  gameModes_ = gameModes(found);
   keySequences_ = {keySequence("kent"), keySequence("kbs"), keySequence("kcub1")};
   const std::string enter = fixed("smcup") + fixed("smkx");
   // Without an alternate screen the game's screen is cleared away, as a change of screen mode
   // would.
   const std::string rmcup = fixed("rmcup");
   const std::string leaveScreen = rmcup.empty() ? painter_.controls().clearScreen : rmcup;
-  restoreBytes_ = fixed("rmkx") + painter_.controls().resetAttributes +
-                  painter_.controls().showCursor + leaveScreen;
-  beginHandOver(restoreBytes_, enter + painter_.controls().hideCursor,
-                haveModes_ ? &found : nullptr, haveModes_ ? &game : nullptr);
+  const std::string leave = fixed("rmkx") + painter_.controls().resetAttributes +
+                            painter_.controls().showCursor + leaveScreen;
+  beginHandOver(leave, enter + painter_.controls().hideCursor, haveModes_ ? &found : nullptr,
+                haveModes_ ? &gameModes_ : nullptr);
   // Started in the background: the terminal is taken once the shell gives it.
   away_ = !inForeground();
+  foundInBackground_ = away_;
   if (away_) return;
   // Now, not after a flush: keys typed during the start stay to be read.
-  if (haveModes_) tcsetattr(STDIN_FILENO, TCSANOW, &game);
+  if (haveModes_) tcsetattr(STDIN_FILENO, TCSANOW, &gameModes_);
   frame_ = enter;
   followWindowSize(frame_);
   send(frame_);
@@ -223,32 +232,39 @@ NcursesTerminal::~NcursesTerminal() { restore(); }
 void NcursesTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (!away_) {
-    writeToTerminal(restoreBytes_.data(), restoreBytes_.size(), RestoreWriteMs);
-    if (haveModes_ && inForeground()) {
-      // Keys typed for the game, during the last sound say, are not the shell's to run. TCSANOW:
-      // a flush on the change would wait for output that a held terminal never takes.
-      tcflush(STDIN_FILENO, TCIFLUSH);
-      tcsetattr(STDIN_FILENO, TCSANOW, &*foundModes_);
-    }
-  }
+  // Keys typed for the game, during the last sound say, are not the shell's to run; the modes
+  // change at once (TCSANOW), since a flush on the change would wait for output that a held
+  // terminal never takes.
+  if (!away_ && handOverActive()) giveTerminalBack(RestoreWriteMs);
   endHandOver();
 }
 
-// The signals that came, acted on here on the game's thread.
+// The signals that came, acted on here on the game's thread; a stop comes back continued, and
+// what came meanwhile is acted on before the wait goes on.
 void NcursesTerminal::serviceSignals() {
   if (serving_) return;
   serving_ = true;
-  const RunSignals::Pending pending = signals_.take();
-  if (pending.fatal != 0) dieOf(pending.fatal);
-  for (int i = 0; i < pending.breaks; ++i) {
-    breakRequested_ = true;
-    ++breakRequests_;
-    if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
+  for (;;) {
+    const RunSignals::Pending pending = signals_.take();
+    if (pending.fatal != 0) dieOf(pending.fatal);
+    for (int i = 0; i < pending.breaks; ++i) {
+      breakRequested_ = true;
+      ++breakRequests_;
+      if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
+    }
+    if (pending.resize) redrawDue_ = true;
+    if (pending.continued) continued();
+    if (pending.suspend) {
+      suspend();
+      continue;
+    }
+    if (!away_ || restored_) break;
+    if (inForeground()) {
+      takeBack();  // given the terminal with no continue: a job the shell never stopped
+      break;
+    }
+    if (!stopUntilForeground()) break;
   }
-  if (pending.suspend) suspend();
-  if (pending.continued && away_) takeBack();
-  if (pending.resize) redrawDue_ = true;
   serving_ = false;
   if (redrawDue_ && drawable()) redraw();
 }
@@ -267,18 +283,56 @@ void NcursesTerminal::suspend() {
   if (!restored_) away_ = true;
   ++generation_;
   if (hooks_.stopping) hooks_.stopping(monotonicNow());
-  signals_.stopAsSuspended();
+  signals_.stopUntilContinued(SIGTSTP);
   if (hooks_.resumed) hooks_.resumed(monotonicNow());
+}
+
+// In the background the game waits stopped, as the kernel stops a job that sets its terminal's
+// modes (SIGTTOU): the shell's fg then continues it, where a job that ran on in the background
+// would never hear that it was given the terminal. False when no stop came of it (SIGTTOU
+// ignored, or a process group no shell is left to continue): the game then looks for the
+// terminal now and then instead.
+bool NcursesTerminal::stopUntilForeground() {
+  if (cannotStop_) return false;
+  if (hooks_.stopping) hooks_.stopping(monotonicNow());
+  signals_.stopUntilContinued(SIGTTOU);
+  if (hooks_.resumed) hooks_.resumed(monotonicNow());
+  cannotStop_ = !signals_.continuePending();
+  return !cannotStop_;
+}
+
+// Continued, whatever stopped the run. A stop from outside (SIGSTOP, a debugger) gives the game
+// no chance to hand the terminal over: the shell has printed on the game's screen and set its
+// own modes meanwhile. So every continue takes the modes and the screen again, in the
+// foreground; in the background the terminal is not the game's until the shell gives it.
+void NcursesTerminal::continued() {
+  if (restored_) return;
+  away_ = true;
+  ++generation_;
   takeBack();
 }
 
-// Continued: the game's modes and screen again, redrawn for the window as it is now; in the
-// background, not yet.
+// The game's modes and screen again, redrawn for the window as it is now; in the background,
+// not yet.
 void NcursesTerminal::takeBack() {
-  if (restored_ || !away_) return;
+  if (restored_ || !away_ || !inForeground()) return;
+  adoptShellModes();
   if (!takeTerminalAgain(SuspendWriteMs)) return;
   away_ = false;
   redrawDue_ = true;
+}
+
+// The modes the shell gives the terminal in are the ones to give back at the end, unless they
+// are still the game's own (a continue with no stop between): the shell may have changed them
+// while the game was stopped. A run started in the background found the modes of the shell's
+// line editor, which are nobody's to keep: after such a start they are taken whatever they are.
+void NcursesTerminal::adoptShellModes() {
+  termios now{};
+  if (!haveModes_ || tcgetattr(STDIN_FILENO, &now) != 0) return;
+  if (!foundInBackground_ && sameModes(now, gameModes_)) return;
+  foundInBackground_ = false;
+  gameModes_ = gameModes(now);
+  setHandOverModes(now, gameModes_);
 }
 
 void NcursesTerminal::redraw() {
@@ -365,6 +419,7 @@ bool NcursesTerminal::send(const std::string& bytes) {
 
 void NcursesTerminal::present(const Screen& screen) {
   model_ = screen;
+  if (away_) serviceSignals();  // in the background: stopped here until given the terminal
   if (!drawable()) return;
   frame_.clear();
   if (redrawDue_) {
@@ -393,7 +448,8 @@ void NcursesTerminal::waitUntil(std::int64_t deadlineNs) {
 bool NcursesTerminal::awaitInput(int timeoutMs) {
   std::array<pollfd, 2> watch{
       {{signals_.wakeDescriptor(), POLLIN, 0}, {away_ ? -1 : STDIN_FILENO, POLLIN, 0}}};
-  const int ready = poll(watch.data(), watch.size(), away_ ? -1 : timeoutMs);
+  const int awayMs = cannotStop_ ? ForegroundLookMs : -1;
+  const int ready = poll(watch.data(), watch.size(), away_ ? awayMs : timeoutMs);
   if (ready == 0) return false;
   if (ready < 0) {
     if (errno != EINTR && errno != EAGAIN) inputClosed_ = true;

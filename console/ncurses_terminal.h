@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "console/key_decoder.h"
-#include "console/posix_signals.h"
 #include "console/screen_painter.h"
 #include "console/terminal.h"
+#include "run/posix_signals.h"
+#include "run/signal_wait.h"
 
 // The screen model shown in the user's terminal, and the keyboard read from it. This is the only
 // place that talks to the terminal: its description comes from the terminfo database (through
@@ -25,9 +26,10 @@
 // a non-blocking descriptor; a terminal that stops reading (Ctrl+S) only delays the game's own
 // output, never a signal, and an exit then writes what it can without waiting.
 //
-// In the background (Ctrl+Z then bg) the run neither draws nor reads keys, which would stop it
-// (SIGTTOU, SIGTTIN): it waits until the shell gives it the terminal again.
-class NcursesTerminal : public Terminal {
+// In the background (started with &, or Ctrl+Z then bg) the run neither draws nor reads keys: it
+// stops, as a job that touches its terminal there is stopped (SIGTTOU), until the shell gives it
+// the terminal and continues it (fg).
+class NcursesTerminal : public Terminal, public SignalWait {
  public:
   // What the run does at moments only the terminal sees, on the game's thread.
   struct Hooks {
@@ -49,9 +51,7 @@ class NcursesTerminal : public Terminal {
   bool takeBreakRequest() override;
   void discardPendingKeys() override;
 
-  // Handles signals until the monotonic time `deadlineNs`, or until one came; returns at once
-  // when the deadline has passed.
-  void waitUntil(std::int64_t deadlineNs);
+  void waitUntil(std::int64_t deadlineNs) override;
 
   // Gives the display back as it was found: modes, cursor, the shell's screen; the keys not yet
   // read are discarded. Safe to call more than once.
@@ -64,7 +64,10 @@ class NcursesTerminal : public Terminal {
   void serviceSignals();
   [[noreturn]] void dieOf(int signal);
   void suspend();
+  bool stopUntilForeground();
+  void continued();
   void takeBack();
+  void adoptShellModes();
   void redraw();
   bool drawable() const { return !restored_ && !away_ && !outputClosed_; }
   Screen shownModel() const;
@@ -76,22 +79,24 @@ class NcursesTerminal : public Terminal {
   RunSignals& signals_;
   Hooks hooks_;
   ScreenPainter painter_;
-  std::string frame_;                  // the bytes of one present, sent with one write
-  std::optional<Screen> model_;        // the latest model, kept to redraw
-  bool tooSmall_ = false;              // the window is below 80x25 and shows the notice
-  bool outputClosed_ = false;          // writing failed: the terminal is gone
-  bool restored_ = false;              // the display has been given back for good
-  bool away_ = false;                  // given back for Ctrl+Z and not yet taken again
-  bool redrawDue_ = false;             // the whole screen is to be drawn afresh
-  bool breakRequested_ = false;        // a break request not yet taken by the console
-  int breakRequests_ = 0;              // break requests of the run so far
-  bool serving_ = false;               // serviceSignals() is running (no nesting)
-  std::uint64_t generation_ = 0;       // counts redraws and hand-overs: a frame cut short by one
-                                       // is not finished
-  std::string closingLine_;            // shown on the last row while the run ends
-  bool haveModes_ = false;             // standard input's modes could be read
-  std::optional<termios> foundModes_;  // the modes the run found
-  std::string restoreBytes_;           // what gives the display back
+  std::string frame_;             // the bytes of one present, sent with one write
+  std::optional<Screen> model_;   // the latest model, kept to redraw
+  bool tooSmall_ = false;         // the window is below 80x25 and shows the notice
+  bool outputClosed_ = false;     // writing failed: the terminal is gone
+  bool restored_ = false;         // the display has been given back for good
+  bool away_ = false;             // given back for Ctrl+Z and not yet taken again
+  bool redrawDue_ = false;        // the whole screen is to be drawn afresh
+  bool breakRequested_ = false;   // a break request not yet taken by the console
+  int breakRequests_ = 0;         // break requests of the run so far
+  bool serving_ = false;          // serviceSignals() is running (no nesting)
+  std::uint64_t generation_ = 0;  // counts redraws and hand-overs: a frame cut short by one
+                                  // is not finished
+  std::string closingLine_;       // shown on the last row while the run ends
+  bool haveModes_ = false;        // standard input's modes could be read
+  termios gameModes_{};           // the modes the game reads keys in
+  // Started in the background: the modes found were not the shell's own.
+  bool foundInBackground_ = false;
+  bool cannotStop_ = false;  // in the background, SIGTTOU does not stop the run
   KeySequences keySequences_;
   std::string pendingInput_;  // bytes read but not yet taken as keys
   bool inputClosed_ = false;  // the keyboard is gone

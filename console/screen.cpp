@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 
 namespace {
@@ -24,11 +25,65 @@ const ScreenCell& cellAt(const Screen& screen, int row, int column) {
   return screen.cells[rowIndex(row)][columnIndex(column)];
 }
 
-bool isCellCharacter(char32_t character) { return isSingleCellCharacter(character); }
+bool isCellCharacter(char32_t character) {
+  return isSingleCellCharacter(character) ||
+         (character > 0x7F && (isCombiningMark(character) || isWideCharacter(character)));
+}
+
+std::size_t cellCount(std::string_view text) {
+  std::size_t cells = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    // ASCII, the common case, takes a cell a byte.
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++cells;
+      ++at;
+      continue;
+    }
+    const Utf8Character read = decodeUtf8(text.substr(at));
+    at += read.length;
+    if (read.valid && isCombiningMark(read.character)) continue;
+    cells += read.valid && isWideCharacter(read.character) ? 2u : 1u;
+  }
+  return cells;
+}
 
 char32_t cellCharacter(char32_t character) { return isCellCharacter(character) ? character : U'?'; }
 
+ScreenCell* cellBeforeCursor(Screen& screen) {
+  int row = screen.cursorRow;
+  int column = screen.cursorColumn - 1;
+  if (column < 1) {
+    if (row == 1) return nullptr;
+    --row;
+    column = screen.width;
+  }
+  ScreenCell* cell = &screen.cells[rowIndex(row)][columnIndex(column)];
+  if (cell->character == WideRightHalf && column > 1) --cell;
+  return cell;
+}
+
 void writeCharacter(Screen& screen, char32_t character) {
+  if (character > 0x7F && isCombiningMark(character)) {
+    ScreenCell* base = cellBeforeCursor(screen);
+    if (base == nullptr) return;
+    // Marks beyond what a cell holds are not shown; the typed text keeps them.
+    for (char32_t& mark : base->marks) {
+      if (mark == 0) {
+        mark = character;
+        break;
+      }
+    }
+    return;
+  }
+  if (character > 0x7F && isWideCharacter(character)) {
+    if (screen.cursorColumn == screen.width) newLine(screen);
+    cellUnderCursor(screen) = ScreenCell{character, screen.current};
+    ++screen.cursorColumn;
+    cellUnderCursor(screen) = ScreenCell{WideRightHalf, screen.current};
+    ++screen.cursorColumn;
+    if (screen.cursorColumn > screen.width) newLine(screen);
+    return;
+  }
   cellUnderCursor(screen) = ScreenCell{character, screen.current};
   ++screen.cursorColumn;
   // The cursor never rests past the last column: text ending there leaves it

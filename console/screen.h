@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // The colours of one cell, and the console's current colours.
 struct TextAttribute {
@@ -11,9 +13,18 @@ struct TextAttribute {
   friend bool operator==(const TextAttribute&, const TextAttribute&) = default;
 };
 
+// The combining marks a cell holds on its character: pointed Hebrew takes two on one letter at
+// most in practice (a point and a cantillation mark, or a dagesh and a vowel).
+constexpr std::size_t MarksPerCell = 2;
+// The second cell of a wide character (CJK, emoji): beyond every code point, so never a
+// character of its own.
+constexpr char32_t WideRightHalf = 0x110000;
+
 struct ScreenCell {
-  char32_t character = ' ';  // codes 32..126, and the letters beyond ASCII of a question file
+  char32_t character = ' ';  // codes 32..126, the characters beyond ASCII of a question file,
+                             // or WideRightHalf
   TextAttribute attribute;
+  std::array<char32_t, MarksPerCell> marks{};  // combining marks drawn on it; 0 for none
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
@@ -23,8 +34,12 @@ constexpr int WindowRows = 24;  // rows 1..24 are printed on and scroll
 
 // The character codes 32 to 126.
 constexpr bool isPrintable(char character) { return character >= 32 && character <= 126; }
-// The characters a cell holds: 32 to 126, and those beyond ASCII that take one cell.
+// The characters a cell holds: 32 to 126, and those beyond ASCII that take one cell; and those
+// a cell holds on the character before them (combining marks) or that take two cells (wide).
 bool isCellCharacter(char32_t character);
+// The cells a text takes: a combining mark none, a wide character two, any other character (and
+// each byte of a broken sequence) one.
+std::size_t cellCount(std::string_view text);
 // What a cell holds for a character: the character itself, or '?' for one
 // it cannot hold.
 char32_t cellCharacter(char32_t character);
@@ -45,8 +60,13 @@ struct Screen {
 const ScreenCell& cellAt(const Screen& screen, int row, int column);
 
 // Stores one character with the current attribute under the cursor and moves
-// the cursor right, making a new line past the last column.
+// the cursor right, making a new line past the last column. A combining mark
+// goes on the character before the cursor instead; a wide character takes
+// two cells, from the next row when only one is left on this one.
 void writeCharacter(Screen& screen, char32_t character);
+// The cell a combining mark written now goes on: the one before the cursor (the left half of a
+// wide character), on the row above when the cursor has just wrapped; null at the top-left.
+ScreenCell* cellBeforeCursor(Screen& screen);
 // Cursor to column 1 of the next row; on row 24 the window scrolls instead.
 void newLine(Screen& screen);
 // Rows 2..24 move up, row 24 becomes spaces in the current attribute.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 
 namespace {
@@ -33,6 +34,25 @@ std::size_t index(int value) { return static_cast<std::size_t>(value); }
 void appendCharacter(char32_t character, bool unicode, std::string& out) {
   const char32_t shown = cellCharacter(character);
   appendUtf8(out, unicode || shown < 0x80 ? shown : U'?');
+}
+
+bool isWideCell(const ScreenCell& cell) {
+  return cell.character > 0x7F && cell.character != WideRightHalf &&
+         isWideCharacter(cell.character);
+}
+
+// A cell as the terminal takes it: its character with the marks on it; a wide character takes
+// its two columns, as two question marks where the terminal does not take UTF-8.
+void appendCell(const ScreenCell& cell, bool unicode, std::string& out) {
+  if (!unicode && isWideCell(cell)) {
+    out += "??";
+    return;
+  }
+  appendCharacter(cell.character, unicode, out);
+  if (!unicode) return;
+  for (const char32_t mark : cell.marks) {
+    if (mark != 0) appendUtf8(out, mark);
+  }
 }
 
 const ScreenCell& modelCell(const Screen& screen, int row, int column) {
@@ -114,7 +134,10 @@ void ScreenPainter::moveTo(int row, int column, std::string& out) {
     bool same = true;
     for (int c = cursorColumn_; c < column && same; ++c) {
       const ScreenCell& cell = shown_[index(row)][index(c)];
-      same = cell.character != UnknownCharacter && penFor(cell.attribute, controls_.depth) == pen_;
+      // Only a plain cell is written again: a wide or marked one is no simple step.
+      same = cell.character != UnknownCharacter && cell.character != WideRightHalf &&
+             !isWideCell(cell) && cell.marks[0] == 0 &&
+             penFor(cell.attribute, controls_.depth) == pen_;
       appendCharacter(cell.character, controls_.unicode, gap);
     }
     if (same) {
@@ -282,6 +305,13 @@ void ScreenPainter::paintRow(const Screen& screen, int row, std::string& out) {
       ++column;
       continue;
     }
+    // The right half of a wide character comes with its left half.
+    if (modelCell(screen, row, column).character == WideRightHalf && column > 0 &&
+        isWideCell(modelCell(screen, row, column - 1))) {
+      putCell(screen, row, column - 1, out);
+      ++column;
+      continue;
+    }
     if (const int run = erasableRun(screen, row, column); run >= EraseRunCells) {
       const ScreenCell& blank = modelCell(screen, row, column);
       moveTo(row, column, out);
@@ -319,15 +349,27 @@ void ScreenPainter::putCell(const Screen& screen, int row, int column, std::stri
     return;
   }
   const ScreenCell& cell = modelCell(screen, row, column);
+  auto& shownRow = shown_[index(row)];
+  const bool wide = isWideCell(cell) && !lastColumn;
+  // Writing over half of a wide character the terminal shows blanks its other half.
+  if (shownRow[index(column)].character == WideRightHalf && column > 0) {
+    shownRow[index(column - 1)] = ScreenCell{UnknownCharacter, {}};
+  }
+  const int last = wide ? column + 1 : column;
+  if (last + 1 < columns_ && last + 1 < ScreenColumns && isWideCell(shownRow[index(last)]) &&
+      shownRow[index(last + 1)].character == WideRightHalf) {
+    shownRow[index(last + 1)] = ScreenCell{UnknownCharacter, {}};
+  }
   moveTo(row, column, out);
   setPen(penFor(cell.attribute, controls_.depth), out);
-  appendCharacter(cell.character, controls_.unicode, out);
-  shown_[index(row)][index(column)] = cell;
+  appendCell(cell, controls_.unicode, out);
+  shownRow[index(column)] = cell;
+  if (wide) shownRow[index(column + 1)] = modelCell(screen, row, column + 1);
   // After the last column the cursor has wrapped, or waits to.
-  if (lastColumn) {
+  if (last == columns_ - 1) {
     cursorKnown_ = false;
   } else {
-    ++cursorColumn_;
+    cursorColumn_ += wide ? 2 : 1;
   }
 }
 
@@ -343,7 +385,7 @@ void ScreenPainter::putCornerCell(const Screen& screen, int row, int column, std
     moveTo(row, column, out);
     setPen(pen, out);
     out += controls_.autoMarginsOff;
-    appendCharacter(cell.character, controls_.unicode, out);
+    appendCell(cell, controls_.unicode, out);
     out += controls_.autoMarginsOn;
     cursorKnown_ = false;
     return;
@@ -353,17 +395,17 @@ void ScreenPainter::putCornerCell(const Screen& screen, int row, int column, std
   if (column == 0 || !canInsert) return;
   moveTo(row, column - 1, out);
   setPen(pen, out);
-  appendCharacter(cell.character, controls_.unicode, out);
+  appendCell(cell, controls_.unicode, out);
   ++cursorColumn_;
   moveTo(row, column - 1, out);
   const ScreenCell& before = modelCell(screen, row, column - 1);
   setPen(penFor(before.attribute, controls_.depth), out);
   if (!controls_.insertCharacter.empty()) {
     out += controls_.insertCharacter;
-    appendCharacter(before.character, controls_.unicode, out);
+    appendCell(before, controls_.unicode, out);
   } else {
     out += controls_.enterInsertMode;
-    appendCharacter(before.character, controls_.unicode, out);
+    appendCell(before, controls_.unicode, out);
     out += controls_.exitInsertMode;
   }
   shown_[index(row)][index(column - 1)] = before;

@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "console/number_format.h"
-#include "text/utf8.h"
 #include "errors/program_error.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -24,12 +24,13 @@ void homeCursor(Screen& screen) {
 
 // Line-fit: a text longer than what is left of the row starts on a new row,
 // even from column 1. Texts are UTF-8: a character beyond ASCII takes one
-// cell, and so does each byte of a broken sequence, shown as '?'.
+// cell (a wide one two, a combining mark none, on the character before it),
+// and so does each byte of a broken sequence, shown as '?'.
 void writeFitted(TextConsole& console, std::string_view text) {
   if (text.empty()) return;
   Screen& screen = console.screen;
   const auto columnsLeft = static_cast<std::size_t>(screen.width + 1 - screen.cursorColumn);
-  if (utf8CharacterCount(text) > columnsLeft) newLine(screen);
+  if (cellCount(text) > columnsLeft) newLine(screen);
   for (std::size_t at = 0; at < text.size();) {
     const Utf8Character read = decodeUtf8(text.substr(at));
     writeCharacter(screen, read.valid ? cellCharacter(read.character) : U'?');

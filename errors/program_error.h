@@ -4,7 +4,10 @@
 
 // Failures are numbered errors, not return codes: a service that refuses an
 // argument throws ProgramError, and the entry point turns it into the error
-// report followed by the end sequence. Nothing in the quiz catches them.
+// report followed by the end sequence. The quiz lets them pass on purpose:
+// what failed (a tone, a number read or printed, a colour) leaves nothing the
+// game could sensibly go on with, and the one report at the top gives every
+// failure the same words, its number and its place, and the same end.
 constexpr int ArgumentOutOfRangeError = 5;
 constexpr int ValueTooLargeError = 6;
 constexpr int DivisionByZeroError = 11;

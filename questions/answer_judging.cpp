@@ -122,8 +122,11 @@ Verdict judgeAnswer(const QuestionList& list, const ListedQuestion& question,
 
 Verdict judgeAnswer(const QuestionList& list, int recordNumber, std::string_view typed,
                     bool forgiving) {
-  return judgeAnswer(list, list.questions[static_cast<std::size_t>(recordNumber - 1)], typed,
-                     forgiving);
+  const ListedQuestion& question = list.questions[static_cast<std::size_t>(recordNumber - 1)];
+  // Keys send marks in the order they are typed; the file's text is in canonical order.
+  if (list.typedInNfc && !isSurelyNfc(typed))
+    return judgeAnswer(list, question, toNfc(typed), forgiving);
+  return judgeAnswer(list, question, typed, forgiving);
 }
 
 bool isRightAnswer(const QuestionList& list, const ListedQuestion& question, std::string_view typed,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +28,14 @@ struct Columns {
   bool fromHeader = false;
 };
 
+// A field's text: a view of the file's own text for an unquoted field (the common case, read
+// without a copy), or of `owned` for a quoted or normalised one.
 struct Field {
-  std::string text;
-  int line = 0;  // where it begins
+  std::string_view text;
+  std::string owned;
+  bool quoted = false;
+  bool plain = false;  // printable ASCII only: no normalising and no tab to make a space
+  int line = 0;        // where it begins
 };
 
 struct Row {
@@ -54,10 +61,16 @@ class RowReader {
     for (;;) {
       if (row.count == row.fields.size()) row.fields.emplace_back();
       Field& field = row.fields[row.count++];
-      field.text.clear();
+      field.owned.clear();
+      field.quoted = false;
       field.line = line_;
-      if (!readField(field.text)) return true;
+      if (!readField(field)) break;
     }
+    // Only now that the row's fields stay where they are: a view of a field's own text.
+    for (std::size_t i = 0; i < row.count; ++i) {
+      if (row.fields[i].quoted) row.fields[i].text = row.fields[i].owned;
+    }
+    return true;
   }
 
  private:
@@ -76,17 +89,51 @@ class RowReader {
     return true;
   }
 
-  // Reads one field into `out`; true when another field of the same row follows.
-  bool readField(std::string& out) {
-    if (at_ < text_.size() && text_[at_] == Quote) return readQuotedField(out);
-    // An unquoted field runs to the next comma or line end, taken in one piece.
+  // The end of the unquoted text from the reading position: the next separator or line end;
+  // `plain` says whether the text is all printable ASCII. Eight bytes at a time, as most of a
+  // file is such text.
+  std::size_t unquotedEnd(bool& plain) const {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    const std::uint64_t separators = Ones * static_cast<unsigned char>(separator_);
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
     std::size_t end = at_;
-    while (end < text_.size() && text_[end] != separator_ && text_[end] != '\n' &&
-           text_[end] != '\r') {
-      ++end;
+    plain = true;
+    for (; end + sizeof(std::uint64_t) <= size; end += sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data + end, sizeof word);
+      const std::uint64_t matched = word ^ separators;
+      const std::uint64_t separator = (matched - Ones) & ~matched & HighBits;
+      const std::uint64_t control = (word - Ones * 0x20) & ~word & HighBits;
+      if ((separator | control) != 0) break;
+      // A byte of 127 or more (a letter beyond ASCII) has its high bit set after adding 1.
+      if ((((word + Ones) | word) & HighBits) != 0) plain = false;
     }
-    out.append(text_.substr(at_, end - at_));
+    for (; end < size; ++end) {
+      const auto c = static_cast<unsigned char>(data[end]);
+      if (c == static_cast<unsigned char>(separator_) || c == '\n' || c == '\r') break;
+      if (c < 0x20 || c >= 0x7F) plain = false;
+    }
+    return end;
+  }
+
+  // Reads one field; true when another field of the same row follows.
+  bool readField(Field& field) {
+    if (at_ < text_.size() && text_[at_] == Quote) {
+      field.quoted = true;
+      field.plain = false;
+      return readQuotedField(field.owned);
+    }
+    // An unquoted field runs to the next separator or line end, taken in one piece.
+    const std::size_t end = unquotedEnd(field.plain);
+    field.text = text_.substr(at_, end - at_);
     at_ = end;
+    return endOfField();
+  }
+
+  // After a field: true when another of the same row follows.
+  bool endOfField() {
     if (at_ < text_.size() && text_[at_] == separator_) {
       ++at_;
       return true;
@@ -129,7 +176,12 @@ class RowReader {
     errors_.push_back({line_,
                        "text after a closing quote; a quote inside a quoted field is "
                        "written twice (\"\")"});
-    return readField(out);
+    if (at_ < text_.size() && text_[at_] == Quote) return readQuotedField(out);
+    bool plain = false;
+    const std::size_t end = unquotedEnd(plain);
+    out.append(text_.substr(at_, end - at_));
+    at_ = end;
+    return endOfField();
   }
 
   std::string_view text_;
@@ -140,7 +192,10 @@ class RowReader {
   bool* unclosed_ = nullptr;
 };
 
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
+// Spaces and tabs, tested directly: find_first_not_of looks each character up in its set.
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool isBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), isSpaceOrTab); }
 
 bool rowIsEmpty(const Row& row) {
   for (std::size_t i = 0; i < row.count; ++i) {
@@ -149,11 +204,27 @@ bool rowIsEmpty(const Row& row) {
   return true;
 }
 
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == text.npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+// The text on one line (tabs and line ends made spaces), in `buffer` only when it needs changing.
+std::string_view oneLine(const Field* field, std::string& buffer) {
+  if (field == nullptr) return {};
+  const std::string_view text = field->text;
+  if (field->plain) return text;
+  for (const char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') {
+      buffer = onOneLine(text);
+      return buffer;
+    }
+  }
+  return text;
 }
+
+std::string_view trimmedView(std::string_view text) {
+  while (!text.empty() && isSpaceOrTab(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpaceOrTab(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 // A header row's words for each column, in any letter case.
 enum class Heading { Question, Answer, Reference, Alternatives, None };
@@ -207,10 +278,14 @@ std::string_view fieldText(const Row& row, std::size_t field) {
   return field < row.count ? std::string_view(row.fields[field].text) : std::string_view();
 }
 
+const Field* fieldAt(const Row& row, std::size_t field) {
+  return field < row.count ? &row.fields[field] : nullptr;
+}
+
 // Keeps one answer, trimmed of the spaces around it (a spreadsheet's stray space would make a
 // question nobody can win); false when it can never be typed.
-bool keepAnswer(const Field& field, BankReading& reading) {
-  const std::string answer = trimmed(field.text);
+bool keepAnswer(const Field& field, QuestionFileReading& reading) {
+  const std::string_view answer = trimmedView(field.text);
   if (answer.size() != field.text.size()) {
     reading.warnings.push_back(
         {field.line, "the spaces around the answer " + quoted(field.text) + " are left out"});
@@ -226,7 +301,7 @@ bool keepAnswer(const Field& field, BankReading& reading) {
 }
 
 // Keeps the row's answers, noting those that can never be typed; false when none can.
-bool keepAnswers(const Row& row, const Columns& columns, BankReading& reading) {
+bool keepAnswers(const Row& row, const Columns& columns, QuestionFileReading& reading) {
   bool kept = keepAnswer(row.fields[columns.answer], reading);
   auto further = [&](std::size_t i) {
     const Field& field = row.fields[i];
@@ -243,8 +318,9 @@ bool keepAnswers(const Row& row, const Columns& columns, BankReading& reading) {
   return kept;
 }
 
-void readRow(const Row& row, const Columns& columns, char separator, BankReading& reading) {
-  const std::string text = onOneLine(fieldText(row, columns.question));
+void readRow(const Row& row, const Columns& columns, char separator, QuestionFileReading& reading) {
+  std::string buffer;
+  const std::string_view text = oneLine(fieldAt(row, columns.question), buffer);
   const std::string_view asked = withoutFinalQuestionMark(text);
   if (isBlank(asked)) {
     reading.errors.push_back({row.line, "a row without a question"});
@@ -273,26 +349,25 @@ void readRow(const Row& row, const Columns& columns, char separator, BankReading
   question.question = keepText(list, asked);
   // A reference of nothing but spaces cites nothing.
   if (!isBlank(fieldText(row, columns.reference))) {
-    question.reference = keepText(list, onOneLine(fieldText(row, columns.reference)));
+    std::string referenceBuffer;
+    question.reference = keepText(list, oneLine(fieldAt(row, columns.reference), referenceBuffer));
   }
   list.questions.push_back(question);
 }
 
 }  // namespace
 
-BankReading readCsvBank(std::string_view text) {
-  BankReading reading;
+QuestionFileReading readCsvQuestions(std::string_view text) {
+  QuestionFileReading reading;
+  const char separator = findSeparator(text);  // before the mark is taken off: it takes it itself
   text = withoutByteOrderMark(text);
-  // A file saved decomposed (macOS) reads as the same text typed.
-  std::string normalised;
-  if (!isSurelyNfc(text)) {
-    normalised = toNfc(text);
-    text = normalised;
-  }
   findUnshowableText(text, reading.errors);
   // The questions' texts take about what the file does.
   reading.list.texts.reserve(text.size());
-  const char separator = findSeparator(text);
+  // A question a line, about: the lists grow without copying themselves over and over.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  reading.list.questions.reserve(lines);
+  reading.list.answers.reserve(2 * lines);  // an answer and a further one, often
   reading.separatorName = separatorName(separator);
   RowReader rows(text, separator, reading.errors);
   Row row;
@@ -300,6 +375,15 @@ BankReading readCsvBank(std::string_view text) {
   Columns columns;
   while (rows.next(row)) {
     if (rowIsEmpty(row) || row.unclosed) continue;
+    // A file saved decomposed (macOS) reads as the same text typed. Field by field, after the
+    // split: U+037E, the Greek question mark, is a semicolon in Form C, and no separator.
+    for (std::size_t i = 0; i < row.count; ++i) {
+      Field& field = row.fields[i];
+      if (!field.plain && !isSurelyNfc(field.text)) {
+        field.owned = toNfc(field.text);
+        field.text = field.owned;
+      }
+    }
     if (first) {
       first = false;
       if (const std::optional<Columns> header = headerColumns(row)) {

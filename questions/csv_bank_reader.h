@@ -14,9 +14,10 @@
 // alternatives, in any letter case) is a header, and says which column holds what; rows with
 // nothing in them are skipped. Every problem is noted with its line; the questions are kept
 // either way.
-BankReading readCsvBank(std::string_view text);
+QuestionFileReading readCsvQuestions(std::string_view text);
 
-// The separator of a CSV text, from its first record that is not empty.
+// The separator of a CSV file's text, from its first record that is not empty (a byte-order mark
+// at the start is no part of it).
 char findSeparator(std::string_view text);
 
 // "comma", "semicolon" or "tab".

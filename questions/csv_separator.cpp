@@ -1,6 +1,7 @@
 #include <array>
 
 #include "questions/csv_bank_reader.h"
+#include "questions/file_text.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ constexpr std::array<char, 3> Separators{',', ';', '\t'};  // in the order a tie
 }  // namespace
 
 char findSeparator(std::string_view text) {
+  text = withoutByteOrderMark(text);
   std::array<std::size_t, Separators.size()> counts{};
   bool quoted = false;
   bool anything = false;  // the record so far has more than line ends

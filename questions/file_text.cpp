@@ -33,12 +33,10 @@ void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {
   int line = 1;
   bool noted = false;  // this line has its note already
   for (std::size_t at = 0; at < text.size();) {
-    const char byte = text[at];
     // Most of a file is printable ASCII, which needs no decoding.
-    if (byte >= 0x20 && byte < 0x7F) {
-      ++at;
-      continue;
-    }
+    at += printableAsciiPrefix(text.substr(at));
+    if (at >= text.size()) break;
+    const char byte = text[at];
     if (byte == '\n' || (byte == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) {
       ++line;
       noted = false;

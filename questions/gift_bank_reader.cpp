@@ -122,6 +122,12 @@ enum class TextFormat { Plain, Markdown, Html };
 // A text of the file as the terminal shows it: unescaped, its markup turned into plain text.
 PlainText formattedText(std::string_view raw, TextFormat format) {
   std::string text = unescapedText(raw);
+  // Most texts hold no markup at all: unescaped, they are plain already.
+  const bool markup = std::any_of(text.begin(), text.end(), [](char c) {
+    return c == '<' || c == '&' || c == '\n' || c == '*' || c == '_' || c == '[' || c == '`' ||
+           c == '\\' || c == '!';
+  });
+  if (!markup) return {std::move(text), {}};
   if (format == TextFormat::Html) {
     // The line breaks that "\n" writes are the HTML's own, where a line end is a space.
     std::string html;
@@ -193,7 +199,7 @@ std::vector<AnswerPiece> answerPieces(std::string_view answers) {
 
 class GiftReader {
  public:
-  explicit GiftReader(BankReading& reading) : reading_(reading), list_(reading.list) {}
+  explicit GiftReader(QuestionFileReading& reading) : reading_(reading), list_(reading.list) {}
 
   void readBlock(const Block& block, std::uint32_t category);
 
@@ -211,7 +217,7 @@ class GiftReader {
   bool keepNumbers(std::string_view answers, int line, ListedQuestion& question);
   std::optional<NumberRange> readRange(std::string_view numbers, int line, std::string& shown);
 
-  BankReading& reading_;
+  QuestionFileReading& reading_;
   QuestionList& list_;
   TextFormat format_ = TextFormat::Html;
   bool unshowable_ = false;  // a text of this question could not be shown; it is left out
@@ -565,8 +571,8 @@ bool isBlankLine(std::string_view line) {
 
 }  // namespace
 
-BankReading readGiftBank(std::string_view text) {
-  BankReading reading;
+QuestionFileReading readGiftQuestions(std::string_view text) {
+  QuestionFileReading reading;
   text = withoutByteOrderMark(text);
   // A file saved decomposed (macOS) reads as the same text typed.
   std::string normalised;

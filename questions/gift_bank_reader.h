@@ -19,4 +19,4 @@
 // - \~ \= \# \{ \} \: \\ stand for the character itself, \n for a line break;
 // - multiple choice, matching, essay and description questions are left out, each noted by line.
 // Every problem is noted with its line; the questions are kept either way.
-BankReading readGiftBank(std::string_view text);
+QuestionFileReading readGiftQuestions(std::string_view text);

@@ -56,18 +56,23 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
   if (fstat(file.fd, &status) != 0) return refused(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
   LoadedFile loaded;
-  loaded.bytes.reserve(static_cast<std::size_t>(status.st_size));
-  char chunk[ReadChunkBytes];
+  // Read straight into the text's own storage, a chunk more than the file's size so that the end
+  // of the file is seen in the same call; a file that grows meanwhile gets more room.
+  std::string& bytes = loaded.bytes;
+  std::size_t filled = 0;
+  bytes.resize(static_cast<std::size_t>(status.st_size) + ReadChunkBytes);
   for (;;) {
-    const ssize_t count = read(file.fd, chunk, sizeof chunk);
+    if (bytes.size() - filled < ReadChunkBytes) bytes.resize(bytes.size() + ReadChunkBytes);
+    const ssize_t count = read(file.fd, bytes.data() + filled, bytes.size() - filled);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
       return refused(std::strerror(errno));
     }
-    loaded.bytes.append(chunk, static_cast<std::size_t>(count));
+    filled += static_cast<std::size_t>(count);
     // A file that grows while it is read is held to the same limit.
-    if (loaded.bytes.size() > largestBytes) return refused(tooLarge(largestBytes));
+    if (filled > largestBytes) return refused(tooLarge(largestBytes));
   }
+  bytes.resize(filled);
   return loaded;
 }

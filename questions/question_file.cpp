@@ -40,8 +40,9 @@ std::string_view lastPart(std::string_view path) {
 }
 
 // Where the text sits in its question, for a warning.
-void warnAbout(BankReading& reading, int line, std::string_view where, std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
+void warnAbout(QuestionFileReading& reading, int line, std::string_view where,
+               std::string_view text) {
+  for (std::size_t at = printableAsciiPrefix(text); at < text.size();) {
     const Utf8Character read = decodeUtf8(text.substr(at));
     at += read.length;
     if (read.character < 0x80 || !read.valid) continue;
@@ -102,13 +103,14 @@ std::string unknownEndingError(std::string_view name) {
                          "format, or --format csv or --format gift says it"});
 }
 
-BankReading readQuestionText(QuestionFormat format, std::string_view text) {
+QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text) {
   if (text.empty()) {
-    BankReading empty;
+    QuestionFileReading empty;
     empty.errors.push_back({0, "the file is empty"});
     return empty;
   }
-  BankReading reading = format == QuestionFormat::Csv ? readCsvBank(text) : readGiftBank(text);
+  QuestionFileReading reading =
+      format == QuestionFormat::Csv ? readCsvQuestions(text) : readGiftQuestions(text);
   if (reading.list.questions.empty() && reading.errors.empty()) {
     reading.errors.push_back({0, "no question the game can ask"});
     // A teacher who sees every question refused needs to know why each was.
@@ -121,7 +123,7 @@ BankReading readQuestionText(QuestionFormat format, std::string_view text) {
   return reading;
 }
 
-std::optional<std::string> keepCategory(BankReading& reading, std::string_view name) {
+std::optional<std::string> keepCategory(QuestionFileReading& reading, std::string_view name) {
   QuestionList& list = reading.list;
   const std::string wanted = withSmallLetters(name);
   std::vector<bool> chosen(list.categories.size());
@@ -146,7 +148,7 @@ std::optional<std::string> keepCategory(BankReading& reading, std::string_view n
   return std::nullopt;
 }
 
-void findUnshowableCharacters(BankReading& reading) {
+void findUnshowableCharacters(QuestionFileReading& reading) {
   const QuestionList& list = reading.list;
   for (const ListedQuestion& q : list.questions) {
     const std::size_t before = reading.warnings.size();
@@ -181,7 +183,7 @@ std::string errorLines(std::string_view name, const std::vector<FileNote>& error
   return lines;
 }
 
-std::string checkReport(std::string_view name, const BankReading& reading) {
+std::string checkReport(std::string_view name, const QuestionFileReading& reading) {
   const QuestionList& list = reading.list;
   std::string report = noteLine(name, {0, counted(list.questions.size(), "question", "questions")});
   if (!reading.separatorName.empty()) {
@@ -234,7 +236,7 @@ std::string checkReport(std::string_view name, const BankReading& reading) {
   return report;
 }
 
-std::string questionListing(std::string_view name, const BankReading& reading) {
+std::string questionListing(std::string_view name, const QuestionFileReading& reading) {
   const QuestionList& list = reading.list;
   std::string listing;
   for (int n = 1; n <= questionCount(list); ++n) {
@@ -282,7 +284,7 @@ std::string questionListing(std::string_view name, const BankReading& reading) {
   return listing;
 }
 
-std::string leftOutLine(std::string_view name, const BankReading& reading) {
+std::string leftOutLine(std::string_view name, const QuestionFileReading& reading) {
   const std::size_t count = reading.leftOut.size();
   if (count == 0) return {};
   return "talverin: " + std::string(name) + ": " + std::to_string(count) +

@@ -33,14 +33,14 @@ std::string unknownEndingError(std::string_view name);
 // The file's text read in its format and normalised to NFC. Besides each reader's own, an empty
 // file and a file with no question left to ask are errors; the latter lists, by line, why each
 // question was left out. The errors are in line order.
-BankReading readQuestionText(QuestionFormat format, std::string_view text);
+QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text);
 
 // Keeps only the questions under the category named (a path's last part, or the whole path, in
 // any letter case); the error when no category has that name, naming those the file has.
-std::optional<std::string> keepCategory(BankReading& reading, std::string_view name);
+std::optional<std::string> keepCategory(QuestionFileReading& reading, std::string_view name);
 
 // Adds a warning by line for each character of a kept question that the terminal cannot show.
-void findUnshowableCharacters(BankReading& reading);
+void findUnshowableCharacters(QuestionFileReading& reading);
 
 // "NAME:LINE: what is wrong", a line for each of the first ErrorsListed errors, then how many
 // more there are.
@@ -48,9 +48,9 @@ std::string errorLines(std::string_view name, const std::vector<FileNote>& error
 // What --check prints: "NAME: N questions", the separator of a CSV file, the categories with
 // their counts, the partly right answers, the questions left out by kind and then by line, and
 // the warnings by line.
-std::string checkReport(std::string_view name, const BankReading& reading);
+std::string checkReport(std::string_view name, const QuestionFileReading& reading);
 // What --list prints: every question as the game asks it, with its answers and its reference,
 // one block each.
-std::string questionListing(std::string_view name, const BankReading& reading);
+std::string questionListing(std::string_view name, const QuestionFileReading& reading);
 // The one line after a game that played the file, when it left questions out; empty otherwise.
-std::string leftOutLine(std::string_view name, const BankReading& reading);
+std::string leftOutLine(std::string_view name, const QuestionFileReading& reading);

@@ -65,6 +65,7 @@ struct QuestionList {
   std::vector<std::string> categories{std::string()};
   bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
   bool answersKeepCommas = true;  // the answer line is taken whole, commas included
+  bool typedInNfc = true;         // a typed answer is normalised to NFC before it is judged
 };
 
 std::string_view textOf(const QuestionList& list, TextSpan span);
@@ -94,7 +95,7 @@ struct FileNote {
 
 // A question file as read: the questions it asks, the errors that refuse it, the questions it
 // leaves out, and what a teacher is told besides (--check's warnings).
-struct BankReading {
+struct QuestionFileReading {
   QuestionList list;
   std::vector<FileNote> errors;
   std::vector<FileNote> leftOut;

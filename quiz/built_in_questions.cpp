@@ -8,6 +8,7 @@ QuestionList listOfBank() {
   QuestionList list;
   list.wrapsAtSpaces = false;
   list.answersKeepCommas = false;
+  list.typedInNfc = false;  // compared byte by byte, as typed
   for (const QuestionRecord& record : questionBank()) {
     ListedQuestion question;
     question.question = keepText(list, record.question);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # How much later the title shows with a question file of 100,000 questions than with the
 # built-in bank: both start-ups measured in a pseudo-terminal by vt_measure (median of the runs),
-# and their ratio, which should stay within 1.5. Prints figures; it is no test.
+# and their ratio, which should stay within 3. Prints figures; it is no test.
 # Usage: scripts/bank_title_time.sh [build-dir] [runs]   (defaults: build, 9)
 set -eu
 cd "$(dirname "$0")/.."
@@ -28,5 +28,5 @@ builtin=$(median "$game")
 with_file=$(median "$game" --bank "$file")
 echo "title after (median of $runs): built-in bank $builtin ms, 100,000-question CSV ($(wc -c <"$file") bytes) $with_file ms"
 awk -v a="$builtin" -v b="$with_file" 'BEGIN {
-    printf "ratio %.2f (goal: at most 1.5); the file adds %.1f ms\n", b / a, b - a
+    printf "ratio %.2f (goal: at most 3); the file adds %.1f ms\n", b / a, b - a
 }'

@@ -125,7 +125,8 @@ bool isWideCharacter(char32_t c) { return c >= 0x1100 && inRanges(wideCharacters
 bool isSurelyNfc(std::string_view text) {
   // Every character below U+0300 is in Form C and composes with nothing before it; a byte of
   // 0xCC or above begins the UTF-8 of U+0300 or a later character (or is no UTF-8 at all).
-  return std::all_of(text.begin(), text.end(),
+  const std::string_view rest = text.substr(printableAsciiPrefix(text));
+  return std::all_of(rest.begin(), rest.end(),
                      [](char c) { return static_cast<unsigned char>(c) < FirstLeadByteToCheck; });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -171,4 +173,20 @@ bool isSingleCellCharacter(char32_t character) {
   }
   if (isNoncharacter(character) || character >= 0xE0000) return false;  // tags, private use
   return !inRanges(ZeroWidth, character) && !inRanges(Wide, character);
+}
+
+std::size_t printableAsciiPrefix(std::string_view text) {
+  constexpr std::uint64_t Ones = 0x0101010101010101u;
+  constexpr std::uint64_t HighBits = 0x8080808080808080u;
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    // A byte below 32 borrows into its high bit; a byte of 127 or more has it set after adding 1.
+    const std::uint64_t below = (word - Ones * 0x20) & ~word & HighBits;
+    const std::uint64_t above = ((word + Ones) | word) & HighBits;
+    if ((below | above) != 0) break;
+  }
+  while (at < text.size() && text[at] >= 0x20 && text[at] < 0x7F) ++at;
+  return at;
 }

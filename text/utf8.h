@@ -39,3 +39,7 @@ void removeLastUtf8Character(std::string& text);
 // beyond ASCII that is neither a control or format character, nor a combining mark (no cell of
 // its own), nor wide (two cells), nor a surrogate or noncharacter.
 bool isSingleCellCharacter(char32_t character);
+
+// The length of the run of printable ASCII (32 to 126) at the front of `text`: the common case of
+// a question file, checked eight bytes at a time.
+std::size_t printableAsciiPrefix(std::string_view text);

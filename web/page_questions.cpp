@@ -25,7 +25,7 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
     return result;
   }
   if (!format) format = formatForText(text);
-  BankReading reading = readQuestionText(*format, text);
+  QuestionFileReading reading = readQuestionText(*format, text);
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
     return result;

@@ -10,7 +10,7 @@
 // nothing and the same "NAME:LINE: ..." messages as on the desktop. `messages` also says how
 // many questions a good file holds and which it leaves out.
 struct PageQuestions {
-  std::optional<BankReading> reading;
+  std::optional<QuestionFileReading> reading;
   std::string messages;
   std::string name;  // the file's name as messages show it
 };

@@ -42,6 +42,9 @@ TEST(DeviceLifeTest, EveryTransition) {
       {S::Parked, E::Idle, false, false, {S::Closing, A::Close}},
       {S::Playing, E::Gone, true, false, {S::Closing, A::Close}},
       {S::Parked, E::Gone, false, false, {S::Closing, A::Close}},
+      // A stream that keeps starving is opened again with a larger buffer.
+      {S::Playing, E::Starved, true, false, {S::Closing, A::Close}},
+      {S::Parked, E::Starved, false, false, {S::Parked, A::None}},
       {S::Closing, E::Closed, false, false, {S::Closed, A::None}},
       {S::Closing, E::Closed, true, false, {S::Opening, A::Open}},
       {S::Closing, E::Want, true, false, {S::Closing, A::None}},

@@ -45,7 +45,7 @@ std::string giftFile() {
 }
 
 std::size_t bytesTaken(const QuestionList& list) {
-  return list.texts.capacity() + list.answers.capacity() * sizeof(TextSpan) +
+  return list.texts.capacity() + list.answers.capacity() * sizeof(ListedAnswer) +
          list.ranges.capacity() * sizeof(NumberRange) +
          list.questions.capacity() * sizeof(ListedQuestion);
 }
@@ -53,7 +53,7 @@ std::size_t bytesTaken(const QuestionList& list) {
 void readFile(benchmark::State& state, QuestionFormat format, const std::string& text) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const BankReading reading = readQuestionText(format, text);
+    const QuestionFileReading reading = readQuestionText(format, text);
     if (reading.list.questions.size() != FileQuestions || !reading.errors.empty()) {
       state.SkipWithError("the generated file did not read as 100,000 questions");
       return;

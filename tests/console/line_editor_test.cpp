@@ -101,12 +101,28 @@ TEST_F(ConsoleTest, LineBufferHolds255CharactersAndIgnoresMore) {
 TEST_F(ConsoleTest, LettersBeyondAsciiAreTypedShownAndErasedOneByOne) {
   terminal.pushText("\u00c9sa\u00fc\u05d0");
   terminal.pushBackspace();
-  terminal.pushText("e\u0301\u6f22\U0001F600");  // a combining accent, a wide letter, an emoji
+  // A combining accent goes in the cell of its letter, a wide letter and an emoji take two cells.
+  terminal.pushText("e\u0301\u6f22\U0001F600");
+  terminal.pushEnter();
+  readLine(console);
+  EXPECT_EQ(console.lineBuffer, "\u00c9sa\u00fce\u0301\u6f22\U0001F600");
+  EXPECT_EQ(row(1), "? \u00c9sa\u00fce\u0301\u6f22\U0001F600");
+  EXPECT_EQ(cellAt(console.screen, 1, 7).marks[0], U'\u0301');
+  EXPECT_EQ(cellAt(console.screen, 1, 9).character, WideRightHalf);
+  EXPECT_EQ(terminal.waits().back().cursorColumn, 12);
+  // Erased one character at a time: the emoji's two cells, the wide letter's, then the accent
+  // alone, off its letter.
+  terminal.pushText("\u00c9sa\u00fce\u0301\u6f22\U0001F600");
+  for (int i = 0; i < 3; ++i) terminal.pushBackspace();
   terminal.pushEnter();
   readLine(console);
   EXPECT_EQ(console.lineBuffer, "\u00c9sa\u00fce");
-  EXPECT_EQ(row(1), "? \u00c9sa\u00fce");
-  EXPECT_EQ(terminal.waits().back().cursorColumn, 8);  // one cell per letter
+  EXPECT_EQ(row(2), "? \u00c9sa\u00fce");
+  EXPECT_EQ(terminal.waits().back().cursorColumn, 8);
+  terminal.pushText("\u0301");  // a mark with no letter to go on is not taken
+  terminal.pushEnter();
+  readLine(console);
+  EXPECT_EQ(console.lineBuffer, "");
 
   terminal.pushText(std::string(80, 'a'));
   terminal.pushEscape();
@@ -118,7 +134,7 @@ TEST_F(ConsoleTest, LettersBeyondAsciiAreTypedShownAndErasedOneByOne) {
   EXPECT_EQ(console.lineBuffer, full);  // 255 characters, 510 bytes
   std::string fullRow;
   for (int i = 0; i < 80; ++i) fullRow += "\u0416";
-  EXPECT_EQ(row(4), fullRow);
+  EXPECT_EQ(row(5), fullRow);
 }
 
 TEST_F(ConsoleTest, PrintedTextFitsItsRowByCharacters) {

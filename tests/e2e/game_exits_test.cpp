@@ -211,8 +211,10 @@ TEST(GameExits, StopRequestsEndTheRunWhileOutputIsHeld) {
   }
 }
 
-// Ctrl+Z, then bg: the game runs on in the background without touching the terminal, and
-// kill %1 ends it.
+// Ctrl+Z, then bg: the game does not touch the terminal in the background (it waits there
+// stopped, as a job that needs its terminal does), and kill %1 ends it: the shell reports the
+// job terminated by the signal. (Not `wait %1` on the same line: for a job it last saw stopped
+// the shell's wait returns that stop, before the continue it sent with the signal has come.)
 TEST(GameExits, AfterCtrlZAndBgKillEndsTheGame) {
   VtSession shell(interactiveShell());
   ASSERT_TRUE(shell.waitForText("$ "));
@@ -222,8 +224,8 @@ TEST(GameExits, AfterCtrlZAndBgKillEndsTheGame) {
   shell.type("bg\r");
   shell.pumpFor(500ms);
   EXPECT_FALSE(shell.altScreenActive()) << "the game took the terminal in the background";
-  shell.type("kill %1; wait %1; echo \"game status $?\"\r");
-  ASSERT_TRUE(shell.waitForText("game status 143", 5s));
+  shell.type("kill %1; sleep 0.5\r");
+  ASSERT_TRUE(shell.waitForText("Terminated", 5s));
   shell.type("echo shell $((40 + 2))\r");
   ASSERT_TRUE(shell.waitForText("shell 42"));
   shell.type("exit\r");

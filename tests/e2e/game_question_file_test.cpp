@@ -66,6 +66,65 @@ TEST_F(QuestionFiles, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
                          ":7: left out: a description, which asks nothing\n");
 }
 
+// Messages about a file never carry what could drive or reorder the terminal: a right-to-left
+// override in a file's name or in an answer is written as an escape. What the terminal cannot
+// show is named by line, as a warning. --format and --category choose before reading.
+TEST_F(QuestionFiles, MessagesCarryNoControlsAndNameWhatCannotBeShown) {
+  const std::string evil = write("a\xE2\x80\xAEvsc.csv",
+                                 "Q,a\xE2\x80\xAE"
+                                 "b,r\n");
+  const PipedRun refused = runPiped({TALVERIN_PATH, "--check", evil}, defaultEnvironment());
+  EXPECT_EQ(refused.status, exitedWith(1));
+  EXPECT_EQ(refused.err, folder +
+                             "/a<U+202E>vsc.csv:1: the answer \"a<U+202E>b\" can never be "
+                             "typed: it has a character that no key types (U+202E)\n");
+  const std::string wide = write("wide.csv", "Who wrote \xE2\x80\x8B,a,r\nQ2,b\n");
+  const PipedRun warned = runPiped({TALVERIN_PATH, "--check", wide}, defaultEnvironment());
+  EXPECT_EQ(warned.status, exitedWith(0));
+  EXPECT_EQ(warned.out, wide + ": 2 questions\n" + wide + ": CSV, fields separated by commas\n" +
+                            wide +
+                            ":1: warning: the terminal cannot show U+200B in the question; it "
+                            "shows a question mark there\n");
+  const std::string gift = write("asgift.csv", "Q {=a}\n");
+  const PipedRun asGift =
+      runPiped({TALVERIN_PATH, "--format", "gift", "--check", gift}, defaultEnvironment());
+  EXPECT_EQ(asGift.out, gift + ": 1 question\n");
+  const PipedRun noCategory = runPiped({TALVERIN_PATH, "--category", "Esther", "--check",
+                                        std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.gift"},
+                                       defaultEnvironment());
+  EXPECT_EQ(noCategory.status, exitedWith(1));
+  EXPECT_NE(noCategory.err.find(": no category \"Esther\" in the file; it has \"Ruth/Chapter 1\""),
+            std::string::npos)
+      << noCategory.err;
+}
+
+// Pointed Hebrew keeps its points in the cells of its letters, a wide character takes two cells,
+// and an answer typed with its points is right, in whatever order its points were typed.
+TEST_F(QuestionFiles, MarksStayOnTheirLettersAndWideCharactersTakeTwoCells) {
+  // Shin, shin dot, qamats, lamed, vav, holam, final mem: the points in the order typed, which
+  // the file's reading puts in canonical order (the qamats first).
+  const std::string shalom = "\xD7\xA9\xD7\x81\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D";
+  const std::string shown = "\xD7\xA9\xD6\xB8\xD7\x81\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D";
+  const std::string path = write(
+      "he.csv", "What does " + shalom + " (\xE4\xB8\xAD\xE6\x96\x87) mean," + shalom + ",r\n");
+  SessionOptions options = gameOptions();
+  options.command = {TALVERIN_PATH, "--bank", path};
+  VtSession game(options);
+  ASSERT_TRUE(game.waitForText("There are  1  questions available.", 15s)) << game.dump();
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type("1\r");
+  const std::string prompt = "What does " + shown + " (\xE4\xB8\xAD\xE6\x96\x87) mean? ";
+  ASSERT_TRUE(game.waitForText(prompt)) << game.dump();
+  ASSERT_TRUE(game.waitForCursorVisible());
+  // "What does " is 10 cells, the word 4 letters, " (" 2, the two wide characters 4, ") mean? " 8.
+  EXPECT_EQ(game.cursor().column, 29) << game.dump();
+  game.type(shalom + "\r");
+  ASSERT_TRUE(game.waitForText("CORRECT ANSWER! Excellent. It's in r")) << game.dump();
+  ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
+  game.type("n\r");
+  EXPECT_EQ(game.waitForExit(), exitedWith(0));
+}
+
 // Each broken file is refused with its name and line, before the terminal
 // is touched: the terminal's modes and screen stay as they were, and only
 // the messages are on it.
@@ -95,6 +154,7 @@ TEST_F(QuestionFiles, BrokenFilesAreRefusedAtOnceWithoutTouchingTheTerminal) {
       {pipe, ": a named pipe, not a file of questions"},
       {dir, ": a directory, not a file of questions"},
       {write("ruth.xls", "Q,a,r\n"), ": a question file's name ends in .csv, .gift or .txt"},
+      {write("all.gift", "P {~a ~b}\n\nQ {}\n"), ":3: left out: an essay question"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -40,6 +40,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -379,24 +380,29 @@ void measureIdle(const Settings& settings) {
 
 // ---- wakeups ---------------------------------------------------------------
 
-// Context switches of every thread of `pid` so far: each is a wakeup (or a preemption).
-long long contextSwitchesOf(pid_t pid) {
-  long long total = 0;
+// Context switches of every thread of `pid` so far, by thread (its id and name): each is a
+// wakeup (or a preemption).
+std::map<std::string, long long> switchesByThread(pid_t pid) {
+  std::map<std::string, long long> found;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(tasks.c_str()), &closedir);
-  if (!dir) return 0;
+  if (!dir) return found;
   while (const dirent* entry = readdir(dir.get())) {
     if (entry->d_name[0] == '.') continue;
     std::ifstream status(tasks + "/" + entry->d_name + "/status");
     std::string line;
+    std::string name;
+    long long switches = 0;
     while (std::getline(status, line)) {
+      if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
           line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-        total += std::stoll(line.substr(line.find(':') + 1));
+        switches += std::stoll(line.substr(line.find(':') + 1));
       }
     }
+    found[std::string(entry->d_name) + " " + name] = switches;
   }
-  return total;
+  return found;
 }
 
 void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
@@ -420,15 +426,22 @@ void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
   if (Clock::now() < silentFrom) {
     game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(silentFrom - Clock::now()));
   }
-  const long long before = contextSwitchesOf(game.pid());
+  const std::map<std::string, long long> before = switchesByThread(game.pid());
   const Clock::time_point from = Clock::now();
   game.pumpFor(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   const double wall = std::chrono::duration<double>(Clock::now() - from).count();
-  const long long wakeups = contextSwitchesOf(game.pid()) - before;
+  long long wakeups = 0;
+  std::string threads;
+  for (const auto& [thread, switches] : switchesByThread(game.pid())) {
+    const auto was = before.find(thread);
+    const long long woke = switches - (was == before.end() ? 0 : was->second);
+    wakeups += woke;
+    if (woke > 0) threads += " " + thread + ": " + std::to_string(woke) + ";";
+  }
   std::cout << std::fixed << std::setprecision(2) << route << ": " << wakeups << " wakeups in "
             << wall << " s at a silent prompt = " << static_cast<double>(wakeups) / wall
             << " per second (goal 0)" << (game.running() ? "" : " (the game ended meanwhile)")
-            << "\n";
+            << (threads.empty() ? "" : "; by thread:" + threads) << "\n";
   game.press(e2e::Key::CtrlC);
   game.pumpFor(150ms);
   game.press(e2e::Key::CtrlC);

@@ -23,6 +23,7 @@
 #include "tests/e2e/recorded_notes.h"
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
+#include "tests/e2e/slow_link.h"
 
 namespace e2e {
 namespace {
@@ -438,6 +439,29 @@ TEST(ServerSound, ADeviceSlowToOpenAfterASilencePlaysTheBuzzAndTheClosingTuneWho
   expectBuzzAndClosing(run, recording);
 }
 
+// What a screen dump shows, its rows joined and every space left out, so that a line the
+// terminal wrapped is found whole: look for texts with spaceless().
+std::string spaceless(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    if (c != ' ') kept += c;
+  }
+  return kept;
+}
+std::string screenText(const std::string& dump) {
+  std::string text;
+  std::size_t at = 0;
+  while (at < dump.size()) {
+    const std::size_t end = std::min(dump.find('\n', at), dump.size());
+    const std::string line = dump.substr(at, end - at);
+    at = end + 1;
+    const std::size_t open = line.find('|');
+    if (open == std::string::npos || line.size() < open + 2 || line.back() != '|') continue;
+    text += line.substr(open + 1, line.size() - open - 2);
+  }
+  return spaceless(text);
+}
+
 // Steps for a run whose server is ended by `whileRunning` and perhaps started again; a recording
 // on the server as it is at the answer.
 struct LostServerRun {
@@ -483,11 +507,12 @@ TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
   EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
   ASSERT_TRUE(lost.recording);
   expectBuzzAndClosing(lost.run, *lost.recording);
-  const std::string& screen = lost.run.screen;
-  EXPECT_NE(screen.find("talverin: sound went off "), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" into the game: the audio device was lost, and came back "),
+  const std::string screen = screenText(lost.run.screen);
+  EXPECT_NE(screen.find(spaceless("talverin: sound went off ")), std::string::npos)
+      << lost.run.screen;
+  EXPECT_NE(screen.find(spaceless(" into the game: the audio device was lost, and came back ")),
             std::string::npos)
-      << screen;
+      << lost.run.screen;
 }
 
 // A server killed at a prompt, the device closed: the game goes on silently and says so after
@@ -505,10 +530,35 @@ TEST(ServerSound, AServerKilledAtAPromptIsToldOfAfterTheGame) {
   playLosingTheServer(server, steps, lost);
   ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
   EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
-  const std::string& screen = lost.run.screen;
-  EXPECT_NE(screen.find("talverin: sound went off "), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" into the game: the audio device was lost"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("came back"), std::string::npos) << screen;
+  const std::string screen = screenText(lost.run.screen);
+  EXPECT_NE(screen.find(spaceless("talverin: sound went off ")), std::string::npos)
+      << lost.run.screen;
+  EXPECT_NE(screen.find(spaceless(" into the game: the audio device was lost")), std::string::npos)
+      << lost.run.screen;
+  EXPECT_EQ(screen.find(spaceless("came back")), std::string::npos) << lost.run.screen;
+}
+
+// A server behind a slow link (10 ms each way, as a network server or a container's bridge
+// adds): the stream that keeps starving is opened again with a larger buffer, and nearly all of
+// the game's music is heard.
+TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
+  AudioServer server(SoundServer::PulseAudio);
+  const SlowLink link(server.pulseAddress(), 10ms);
+  ServerRecording recording(server);
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, "pulseaudio");
+  options.environment["PULSE_SERVER"] = link.address();
+  RecordedGame run;
+  {
+    VtSession game(options);
+    run.game = playOneWrongAnswer(game);
+    run.screen = game.dump();
+  }
+  std::this_thread::sleep_for(500ms);
+  recording.stop();
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  const HeardShare heard = heardShare(recording.samples(), CaptureRateHz, oneWrongAnswerGame());
+  EXPECT_GE(heard.fraction, 0.9) << heard.pieces << " pieces\n" << run.screen;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/screen.h"
 #include "questions/answer_judging.h"
 #include "questions/answer_typing.h"
 #include "questions/question_list.h"
@@ -29,7 +30,8 @@ FUZZ_UNTRACED inline bool showable(std::string_view text, bool lineBreaks) {
   return true;
 }
 
-FUZZ_UNTRACED inline void checkBankReading(std::string_view text, const BankReading& reading) {
+FUZZ_UNTRACED inline void checkBankReading(std::string_view text,
+                                           const QuestionFileReading& reading) {
   std::size_t lines = 1;
   for (const char c : text) lines += c == '\n' || c == '\r';
   for (const auto* notes : {&reading.errors, &reading.leftOut}) {
@@ -57,7 +59,7 @@ FUZZ_UNTRACED inline void checkBankReading(std::string_view text, const BankRead
                   showable(textOf(list, q.reference), false),
               "every accepted question is printable");
     for (const std::string_view row : wrappedRows(question, 80)) {
-      fuzzCheck(row.find('\n') == std::string_view::npos && utf8CharacterCount(row) <= 80,
+      fuzzCheck(row.find('\n') == std::string_view::npos && cellCount(row) <= 80,
                 "a question's rows fit the screen");
     }
     if (q.judging == Judging::Exact || q.judging == Judging::IgnoringCase) {

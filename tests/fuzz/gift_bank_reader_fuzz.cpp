@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  checkBankReading(text, readGiftBank(text));
+  checkBankReading(text, readGiftQuestions(text));
   return 0;
 }

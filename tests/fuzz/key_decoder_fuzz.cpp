@@ -22,8 +22,8 @@
 
 #include "console/key_decoder.h"
 #include "console/terminal.h"
-#include "text/utf8.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
-#include "text/utf8.h"
 #include "errors/program_error.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/scripted_terminal.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -20,8 +20,8 @@ struct JudgingCase {
 bool judged(const JudgingCase& c) {
   const std::string_view file = c.file;
   const bool csv = file.ends_with(".csv");
-  const BankReading reading =
-      csv ? readCsvBank(file.substr(0, file.size() - 4)) : readGiftBank(file);
+  const QuestionFileReading reading =
+      csv ? readCsvQuestions(file.substr(0, file.size() - 4)) : readGiftQuestions(file);
   EXPECT_TRUE(reading.errors.empty()) << c.file;
   EXPECT_EQ(reading.list.questions.size(), 1u) << c.file;
   if (reading.list.questions.size() != 1) return false;
@@ -120,8 +120,8 @@ TEST(AnswerJudging, ForgivingForgivesCaseAccentsAndSpacesEverywhere) {
   for (const JudgingCase& c : cases) {
     const std::string_view file = c.file;
     const bool csv = file.ends_with(".csv");
-    const BankReading reading =
-        csv ? readCsvBank(file.substr(0, file.size() - 4)) : readGiftBank(file);
+    const QuestionFileReading reading =
+        csv ? readCsvQuestions(file.substr(0, file.size() - 4)) : readGiftQuestions(file);
     ASSERT_EQ(reading.list.questions.size(), 1u) << c.file;
     EXPECT_EQ(isRightAnswer(reading.list, reading.list.questions.front(), c.typed, true), c.right)
         << c.file << " typed '" << c.typed << "'";

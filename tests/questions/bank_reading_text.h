@@ -33,7 +33,7 @@ inline std::string feedbackText(const QuestionList& list, TextSpan feedback) {
 // A reading as lines a table can state: one per question, "LINE question | shown answer |
 // reference | how it is judged: answers", then "LINE error: what", "LINE left out: what" and
 // "LINE warning: what".
-inline std::vector<std::string> describe(const BankReading& reading) {
+inline std::vector<std::string> describe(const QuestionFileReading& reading) {
   const QuestionList& list = reading.list;
   std::vector<std::string> lines;
   for (const ListedQuestion& q : list.questions) {

@@ -79,7 +79,7 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b",
         "3 Is it ? or ! | c | r | exact: c"}},
   };
-  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvBank(c.text)), c.read) << c.what;
+  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvQuestions(c.text)), c.read) << c.what;
 }
 
 TEST(CsvBankReader, FindsTheSeparatorInTheFirstRecord) {
@@ -90,7 +90,7 @@ TEST(CsvBankReader, FindsTheSeparatorInTheFirstRecord) {
   EXPECT_EQ(findSeparator("\"Q;\"\"a;\",b\n"), ',');  // the semicolons are quoted
   EXPECT_EQ(findSeparator("nothing\n"), ',');
   EXPECT_EQ(findSeparator(""), ',');
-  EXPECT_EQ(readCsvBank("Q;a\n").separatorName, "semicolons");
+  EXPECT_EQ(readCsvQuestions("Q;a\n").separatorName, "semicolons");
 }
 
 TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
@@ -138,7 +138,7 @@ TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
         "2 error: text that is not UTF-8 (the byte \\xc3); save the file as UTF-8",
         "2 error: the answer \"\\xc3(\" can never be typed: it is not valid UTF-8"}},
   };
-  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvBank(c.text)), c.read) << c.what;
+  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvQuestions(c.text)), c.read) << c.what;
 }
 
 }  // namespace

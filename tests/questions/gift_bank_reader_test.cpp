@@ -58,7 +58,7 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
        "[plain] Is <b> a tag {T}\n",
        {"1 Is <b> a tag (y/n) | y |  | y/n"}},
   };
-  for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftBank(c.text)), c.read) << c.what;
+  for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftQuestions(c.text)), c.read) << c.what;
 }
 
 TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
@@ -73,7 +73,7 @@ TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
       "Kept {=k}\n\n"
       "A table [html]<table><tr><td>1</td></tr></table> {=x}\n\n"
       "Two right {=a =b ~c}\n";
-  EXPECT_EQ(describe(readGiftBank(text)),
+  EXPECT_EQ(describe(readGiftQuestions(text)),
             (Lines{"15 Kept | k |  | any case: k",
                    "1 left out: a multiple-choice question with several right choices",
                    "3 left out: a matching question",
@@ -117,7 +117,7 @@ TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
        "Q \x1b]0;x\x07 {=a}\n",
        {"1 Q \x1b]0;x\x07 | a |  | any case: a", "1 error: a control character (U+001B)"}},
   };
-  for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftBank(c.text)), c.read) << c.what;
+  for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftQuestions(c.text)), c.read) << c.what;
 }
 
 }  // namespace

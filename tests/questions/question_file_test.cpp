@@ -41,7 +41,7 @@ TEST(QuestionFile, AFileWithNothingToAskIsRefused) {
   EXPECT_EQ(readQuestionText(QuestionFormat::Csv, "\n\nquestion,answer,reference\n").errors,
             (std::vector<FileNote>{{0, "no question the game can ask"}}));
   // Every question left out: the reasons, by line.
-  const BankReading leftOut =
+  const QuestionFileReading leftOut =
       readQuestionText(QuestionFormat::Gift, "Pick {~a ~b}\n\n[html]<img src=x> {=a}\n");
   EXPECT_EQ(leftOut.errors,
             (std::vector<FileNote>{
@@ -54,7 +54,7 @@ TEST(QuestionFile, AFileWithNothingToAskIsRefused) {
 TEST(QuestionFile, ErrorsAreListedInLineOrderUpToTwenty) {
   std::string text = "Q\x07,a,r\n";
   for (int i = 0; i < 30; ++i) text += "no answer\n";
-  const BankReading reading = readQuestionText(QuestionFormat::Csv, text);
+  const QuestionFileReading reading = readQuestionText(QuestionFormat::Csv, text);
   ASSERT_EQ(reading.errors.size(), 31u);
   EXPECT_EQ(reading.errors[0], (FileNote{1, "a control character (U+0007)"}));
   const std::string lines = errorLines("q.csv", reading.errors);
@@ -66,7 +66,7 @@ TEST(QuestionFile, ErrorsAreListedInLineOrderUpToTwenty) {
 }
 
 TEST(QuestionFile, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
-  const BankReading reading =
+  const QuestionFileReading reading =
       readQuestionText(QuestionFormat::Gift,
                        "$CATEGORY: $course$/top/Ruth\n\nA {=a =%50%b}\n\nB {~x =y ~z}\n\n"
                        "$CATEGORY: $course$/top/Esther\n\nC {T}\n\nD {}\n\nE {=a->b}\n");
@@ -81,7 +81,7 @@ TEST(QuestionFile, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   EXPECT_EQ(leftOutLine("r.gift", reading),
             "talverin: r.gift: 2 questions were left out, of kinds the game cannot ask; "
             "talverin --check names them\n");
-  const BankReading one = readQuestionText(QuestionFormat::Csv, "Who,Ruth \n");
+  const QuestionFileReading one = readQuestionText(QuestionFormat::Csv, "Who,Ruth \n");
   EXPECT_EQ(checkReport("r.csv", one),
             "r.csv: 1 question\nr.csv: CSV, fields separated by commas\n"
             "r.csv:1: warning: the spaces around the answer \"Ruth \" are left out\n");

@@ -28,7 +28,7 @@ constexpr std::string_view LongQuestion =
 // an answer beyond ASCII typed as written, verdicts without a reference
 // phrase where the file gives none, and a long question broken between words.
 TEST(FileGame, AsksEveryQuestionOfTheFileOnce) {
-  const BankReading file = readCsvBank(
+  const QuestionFileReading file = readCsvQuestions(
       "Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob,\xC3\x89sa\xC3\xBC,Gen\xC3\xA8se 25:26\n" +
       std::string(LongQuestion) + ",Orpah,\nWho was the son of Ruth,Obed\n");
   ASSERT_TRUE(file.errors.empty());

@@ -5,7 +5,12 @@
 std::string rowText(const Screen& screen, int row) {
   std::string text;
   for (int column = 1; column <= ScreenColumns; ++column) {
-    appendUtf8(text, cellAt(screen, row, column).character);
+    const ScreenCell& cell = cellAt(screen, row, column);
+    if (cell.character == WideRightHalf) continue;  // the wide character before it stands for it
+    appendUtf8(text, cell.character);
+    for (const char32_t mark : cell.marks) {
+      if (mark != 0) appendUtf8(text, mark);
+    }
   }
   return text;
 }

@@ -1,31 +1,27 @@
-#include "app/stray_output.h"
+#include "run/posix_stray_output.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
-
-#include "console/posix_hand_over.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
+#include <atomic>
 
 namespace {
 
 constexpr std::size_t CopyChunkBytes = 4096;
 
-// The capture's descriptors, for the crash path; the one capture of the run.
-volatile int crashSavedError = -1;
-volatile int crashCapture = -1;
-CrashHandlers formerHandlers;  // put back when the capture ends
+// The capture's descriptors, for the crash path; the one capture of the run. The crash path
+// takes them with an exchange, so that only one thread copies.
+std::atomic<int> crashSavedError{-1};
+std::atomic<int> crashCapture{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// Async-signal-safe: what was captured, to the real standard error.
-void copyCaptureToError() {
-  const int capture = crashCapture;
-  const int error = crashSavedError;
+}  // namespace
+
+void endCaptureAfterCrash() {
+  const int capture = crashCapture.exchange(-1);
+  const int error = crashSavedError.load();
   if (capture < 0 || error < 0) return;
   std::array<char, CopyChunkBytes> chunk{};
   off_t at = 0;
@@ -33,29 +29,12 @@ void copyCaptureToError() {
     for (ssize_t sent = 0; sent < got;) {
       const ssize_t written =
           write(error, chunk.data() + sent, static_cast<std::size_t>(got - sent));
-      if (written <= 0) return;
+      if (written <= 0) break;
       sent += written;
     }
   }
+  dup2(error, STDERR_FILENO);
 }
-
-extern "C" void reportCapturedOnCrash(int signal, siginfo_t*, void*) {
-  copyCaptureToError();
-  crashCapture = -1;  // once
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// A sanitizer report ends the run without a signal: the terminal back, then
-// the report (which went to the capture) where it can be read.
-extern "C" void reportCapturedOnSanitizerDeath() {
-  if (handOverActive()) giveTerminalBack(300);
-  copyCaptureToError();
-}
-#endif
-
-}  // namespace
 
 StrayOutputCapture::StrayOutputCapture() {
   capture_ = memfd_create("talverin-stderr", MFD_CLOEXEC);
@@ -68,10 +47,6 @@ StrayOutputCapture::StrayOutputCapture() {
   }
   crashSavedError = savedError_;
   crashCapture = capture_;
-  installCrashHandlers(formerHandlers, reportCapturedOnCrash);
-#if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_set_death_callback(reportCapturedOnSanitizerDeath);
-#endif
 }
 
 StrayOutputCapture::~StrayOutputCapture() { release(); }
@@ -79,10 +54,6 @@ StrayOutputCapture::~StrayOutputCapture() { release(); }
 std::string StrayOutputCapture::release() {
   std::string captured;
   if (capture_ < 0) return captured;
-#if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_set_death_callback(nullptr);
-#endif
-  restoreCrashHandlers(formerHandlers);
   crashCapture = -1;
   crashSavedError = -1;
   dup2(savedError_, STDERR_FILENO);

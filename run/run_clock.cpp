@@ -1,4 +1,4 @@
-#include "app/run_clock.h"
+#include "run/run_clock.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "console/ncurses_terminal.h"
+#include "run/signal_wait.h"
 #include "sound/game_clock.h"
 #include "sound/sound_clock.h"
 
@@ -16,7 +16,7 @@ class RunClock final : public SoundClock {
   // measured from no earlier than this before it began.
   static constexpr std::chrono::milliseconds AliveEvery{100};
 
-  RunClock(GameClock& clock, NcursesTerminal& terminal) : clock_(clock), terminal_(terminal) {}
+  RunClock(GameClock& clock, SignalWait& terminal) : clock_(clock), terminal_(terminal) {}
 
   std::int64_t now() const override { return clock_.now(); }
   void waitUntil(std::int64_t gameNs) override;
@@ -25,5 +25,5 @@ class RunClock final : public SoundClock {
 
  private:
   GameClock& clock_;
-  NcursesTerminal& terminal_;
+  SignalWait& terminal_;
 };

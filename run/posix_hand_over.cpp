@@ -1,4 +1,4 @@
-#include "console/posix_hand_over.h"
+#include "run/posix_hand_over.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,9 +33,6 @@ struct HandOver {
 };
 HandOver handOver;  // the one instance the signal handlers read
 
-// The handlers that were there before ours; the crash goes on to them.
-CrashHandlers formerHandlers;
-
 long millisecondsSince(const timespec& start) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -48,54 +45,6 @@ std::size_t prepare(std::array<char, Size>& buffer, std::string_view bytes) {
   const std::size_t length = std::min(bytes.size(), buffer.size() - 1);
   std::memcpy(buffer.data() + 1, bytes.data(), length);
   return length + 1;
-}
-
-// How long a crash waits for the terminal to take the leave bytes.
-constexpr long CrashWriteMs = 300;
-// The crash handlers' own stack: a stack overflow leaves none to run them on.
-constexpr std::size_t CrashStackBytes = 64 * 1024;
-alignas(16) std::array<char, CrashStackBytes> crashStack;
-
-void writeError(const char* text) {
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, text, std::strlen(text));
-}
-
-const char* crashName(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-      return "a memory fault (SIGSEGV)";
-    case SIGBUS:
-      return "a bus error (SIGBUS)";
-    case SIGFPE:
-      return "an arithmetic fault (SIGFPE)";
-    case SIGILL:
-      return "an illegal instruction (SIGILL)";
-    case SIGABRT:
-      return "an abort (SIGABRT)";
-    case SIGTRAP:
-      return "a trap (SIGTRAP)";
-    default:
-      return "a bad system call (SIGSYS)";
-  }
-}
-
-extern "C" void giveBackOnCrash(int signal, siginfo_t* info, void*) {
-  const int savedErrno = errno;
-  if (handOver.active != 0) giveTerminalBack(CrashWriteMs);
-  handOver.active = 0;
-  restoreCrashHandlers(formerHandlers, signal);
-  // A fault of the program's own says why; the same signal sent from outside (kill) is a request
-  // like any other, and ends the run quietly. Standard error may be the capture of stray output;
-  // its own crash handler, which comes next, copies this line out with the rest.
-  if (info == nullptr || info->si_code > 0 || info->si_pid == getpid()) {
-    writeError("talverin: the game crashed: ");
-    writeError(crashName(signal));
-    writeError("\n");
-  }
-  errno = savedErrno;
-  // A fault comes again as the handler returns, an abort is raised again: either way the former
-  // handler, or the default action, takes it now.
-  raise(signal);
 }
 
 }  // namespace
@@ -114,18 +63,17 @@ void beginHandOver(std::string_view leave, std::string_view enter, const termios
     handOver.descriptor = open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
   handOver.active = 1;
-  stack_t stack{};
-  stack.ss_sp = crashStack.data();
-  stack.ss_size = crashStack.size();
-  sigaltstack(&stack, nullptr);
-  installCrashHandlers(formerHandlers, giveBackOnCrash);
+}
+
+void setHandOverModes(const termios& found, const termios& game) {
+  handOver.found = found;
+  handOver.game = game;
+  handOver.haveModes = true;
 }
 
 void endHandOver() {
-  if (handOver.active == 0) return;
-  handOver.active = 0;
-  restoreCrashHandlers(formerHandlers);
   // The descriptor stays open: a signal path may be using it this moment.
+  handOver.active = 0;
 }
 
 bool handOverActive() { return handOver.active != 0; }
@@ -137,32 +85,45 @@ bool inForeground() {
   return foreground < 0 || foreground == getpgrp();
 }
 
-bool writeToTerminal(const char* data, std::size_t length, long waitMs) {
+std::size_t writeToTerminal(const char* data, std::size_t length, long waitMs) {
   const int fd = terminalOutput();
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  while (length > 0) {
-    const ssize_t written = write(fd, data, length);
+  std::size_t sent = 0;
+  while (sent < length) {
+    const ssize_t written = write(fd, data + sent, length - sent);
     if (written > 0) {
-      data += written;
-      length -= static_cast<std::size_t>(written);
+      sent += static_cast<std::size_t>(written);
       continue;
     }
-    if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return sent;
     const long left = waitMs - millisecondsSince(start);
-    if (left <= 0) return false;
+    if (left <= 0) return sent;
     pollfd watch{fd, POLLOUT, 0};
     if (poll(&watch, 1, static_cast<int>(std::min<long>(left, PollStepMs))) > 0 &&
         (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      return false;
+      return sent;
     }
   }
-  return true;
+  return sent;
 }
 
 void giveTerminalBack(long waitMs) {
-  writeToTerminal(handOver.leave.data(), handOver.leaveLength, waitMs);
+  const std::size_t sent = writeToTerminal(handOver.leave.data(), handOver.leaveLength, waitMs);
   if (!inForeground()) return;
+  if (sent < handOver.leaveLength) {
+    // Output held (Ctrl+S) takes no byte at all, however much room the terminal has. The hold
+    // was put on the game's output and ends with it, or the shell would go on behind the
+    // game's screen: the line discipline lets held output go when flow control is turned off,
+    // and the modes set below turn it on again. A terminal that takes nothing even then has
+    // hung: nothing is waited for.
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_iflag & IXON) != 0) {
+      now.c_iflag &= ~static_cast<tcflag_t>(IXON);
+      tcsetattr(STDIN_FILENO, TCSANOW, &now);
+    }
+    writeToTerminal(handOver.leave.data() + sent, handOver.leaveLength - sent, 0);
+  }
   // Keys typed for the game are not the shell's to run.
   tcflush(STDIN_FILENO, TCIFLUSH);
   if (handOver.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &handOver.found);

@@ -1,4 +1,4 @@
-#include "console/posix_signals.h"
+#include "run/posix_signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -78,13 +78,23 @@ bool startedIgnored(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-void handle(int signal) {
+struct sigaction noting() {
   struct sigaction action {};
   action.sa_handler = noteSignal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
+  return action;
+}
+
+void handle(int signal) {
+  const struct sigaction action = noting();
   Former found{signal, {}};
   if (sigaction(signal, &action, &found.action) == 0) former.push_back(found);
+}
+
+// Whether `signal` ends the run (not a break, a stop, a resize or a continue).
+bool endsTheRun(int signal) {
+  return signal != SIGINT && signal != SIGTSTP && signal != SIGWINCH && signal != SIGCONT;
 }
 
 }  // namespace
@@ -146,6 +156,8 @@ RunSignals::Pending RunSignals::take() {
   return pending;
 }
 
+bool RunSignals::continuePending() const { return continued.load(); }
+
 int RunSignals::drainForFatal() {
   std::array<char, 64> sink{};
   while (read(wakeRead, sink.data(), sink.size()) > 0) {
@@ -153,14 +165,26 @@ int RunSignals::drainForFatal() {
   return fatalSignal.load();
 }
 
-void RunSignals::stopAsSuspended() {
-  struct sigaction ours {};
+void RunSignals::stopUntilContinued(int stop) {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   sigemptyset(&defaults.sa_mask);
-  sigaction(SIGTSTP, &defaults, &ours);
-  raise(SIGTSTP);  // stops here until continued
-  sigaction(SIGTSTP, &ours, nullptr);
+  for (const Former& f : former) {
+    if (endsTheRun(f.signal) || f.signal == stop) sigaction(f.signal, &defaults, nullptr);
+  }
+  // From here on such a signal ends the running process itself; one that came before is acted
+  // on by the game's thread instead of a stop.
+  if (fatalSignal.load() == 0) {
+    if (stop == SIGTSTP) {
+      raise(stop);  // the rest of the job was stopped by the terminal's own Ctrl+Z
+    } else {
+      kill(0, stop);  // the whole job, as the kernel stops it
+    }
+  }
+  const struct sigaction ours = noting();
+  for (const Former& f : former) {
+    if (endsTheRun(f.signal) || f.signal == stop) sigaction(f.signal, &ours, nullptr);
+  }
 }
 
 void RunSignals::onContinue(void (*note)(void*, std::int64_t), void* context) {
