@@ -351,20 +351,8 @@ void NcursesTerminal::showClosingLine(std::string_view text) {
   send(frame_);
 }
 
-// The model as the terminal shows it: with the closing line, once there is one, on the last
-// row, which the game itself never prints on; the cursor hidden then, since no key is read any
-// more.
-Screen NcursesTerminal::shownModel() const {
-  Screen shown = *model_;
-  if (closingLine_.empty()) return shown;
-  auto& row = shown.cells[ScreenRows - 1];
-  for (std::size_t column = 0; column < row.size(); ++column) {
-    row[column].character =
-        column < closingLine_.size() ? static_cast<unsigned char>(closingLine_[column]) : ' ';
-  }
-  shown.cursorVisible = false;
-  return shown;
-}
+// The model as the terminal shows it now: with the closing line once there is one.
+Screen NcursesTerminal::shownModel() const { return withClosingLine(*model_, closingLine_); }
 
 // The whole screen again for the window as it is now, or the notice when it is too small; the
 // model is kept either way.

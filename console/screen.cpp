@@ -21,6 +21,19 @@ void blankRow(Screen& screen, int row) {
 
 }  // namespace
 
+Screen withClosingLine(const Screen& screen, std::string_view line) {
+  Screen shown = screen;
+  if (line.empty()) return shown;
+  auto& row = shown.cells[ScreenRows - 1];
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    const char32_t character =
+        column < line.size() ? static_cast<unsigned char>(line[column]) : ' ';
+    row[column] = ScreenCell{character, row[column].attribute, {}};
+  }
+  shown.cursorVisible = false;
+  return shown;
+}
+
 const ScreenCell& cellAt(const Screen& screen, int row, int column) {
   return screen.cells[rowIndex(row)][columnIndex(column)];
 }

@@ -59,6 +59,11 @@ struct Screen {
 
 const ScreenCell& cellAt(const Screen& screen, int row, int column);
 
+// The screen as a terminal shows it while the run ends: `line` (ASCII) on the last row, which
+// the game itself never prints on, and the cursor hidden, since no key is read any more. An
+// empty line leaves the screen as it is.
+Screen withClosingLine(const Screen& screen, std::string_view line);
+
 // Stores one character with the current attribute under the cursor and moves
 // the cursor right, making a new line past the last column. A combining mark
 // goes on the character before the cursor instead; a wide character takes

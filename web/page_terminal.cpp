@@ -90,17 +90,7 @@ void PageTerminal::serviceEvents() {
   }
 }
 
-Screen PageTerminal::shownModel() const {
-  Screen shown = *model_;
-  if (closingLine_.empty()) return shown;
-  auto& row = shown.cells[ScreenRows - 1];
-  for (std::size_t column = 0; column < row.size(); ++column) {
-    row[column].character =
-        column < closingLine_.size() ? static_cast<unsigned char>(closingLine_[column]) : ' ';
-  }
-  shown.cursorVisible = false;
-  return shown;
-}
+Screen PageTerminal::shownModel() const { return withClosingLine(*model_, closingLine_); }
 
 void PageTerminal::present(const Screen& screen) {
   model_ = screen;
