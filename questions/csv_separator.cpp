@@ -1,6 +1,6 @@
 #include <array>
 
-#include "questions/csv_bank_reader.h"
+#include "questions/csv_reader.h"
 #include "questions/file_text.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "console/screen.h"
-#include "questions/csv_bank_reader.h"
-#include "questions/gift_bank_reader.h"
+#include "questions/csv_reader.h"
+#include "questions/gift_reader.h"
 #include "questions/letter_case.h"
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"

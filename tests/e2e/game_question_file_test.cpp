@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "questions/csv_bank_reader.h"
-#include "questions/gift_bank_reader.h"
+#include "questions/csv_reader.h"
+#include "questions/gift_reader.h"
 #include "quiz/question_bank.h"
 #include "tests/e2e/game_session.h"
 #include "tests/e2e/piped_run.h"

@@ -1,13 +1,13 @@
 // Fuzzes the finding of a CSV file's separator: any bytes, the separator is one of the comma,
 // the semicolon and the tab, none of the others outnumbers it outside quotes in the first record
-// that is not empty, and the file read with it keeps every invariant of bank_reading_checks.h.
+// that is not empty, and the file read with it keeps every invariant of reading_checks.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "questions/csv_bank_reader.h"
-#include "tests/fuzz/bank_reading_checks.h"
+#include "questions/csv_reader.h"
+#include "tests/fuzz/reading_checks.h"
 
 namespace {
 
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const QuestionFileReading reading = readCsvQuestions(text);
   fuzzCheck(reading.separatorName == separatorName(separator), "the reading names its separator");
-  checkBankReading(text, reading);
+  checkQuestionFileReading(text, reading);
   return 0;
 }

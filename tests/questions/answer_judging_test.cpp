@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "questions/csv_bank_reader.h"
-#include "questions/gift_bank_reader.h"
+#include "questions/csv_reader.h"
+#include "questions/gift_reader.h"
 #include "questions/letter_case.h"
 #include "quiz/question_wrap.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "questions/csv_bank_reader.h"
+#include "questions/csv_reader.h"
 #include "quiz/quiz_flow.h"
 #include "tests/quiz/game_fixture.h"
 

@@ -1,11 +1,11 @@
-#include "questions/csv_bank_reader.h"
+#include "questions/csv_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/questions/bank_reading_text.h"
+#include "tests/questions/reading_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "questions/gift_bank_reader.h"
+#include "questions/gift_reader.h"
 
 #include <algorithm>
 #include <array>

@@ -30,8 +30,8 @@ FUZZ_UNTRACED inline bool showable(std::string_view text, bool lineBreaks) {
   return true;
 }
 
-FUZZ_UNTRACED inline void checkBankReading(std::string_view text,
-                                           const QuestionFileReading& reading) {
+FUZZ_UNTRACED inline void checkQuestionFileReading(std::string_view text,
+                                                   const QuestionFileReading& reading) {
   std::size_t lines = 1;
   for (const char c : text) lines += c == '\n' || c == '\r';
   for (const auto* notes : {&reading.errors, &reading.leftOut}) {

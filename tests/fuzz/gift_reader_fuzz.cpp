@@ -1,14 +1,14 @@
 // Fuzzes the GIFT question file reader: any bytes, read without a crash or a hang, and with the
-// invariants of bank_reading_checks.h.
+// invariants of reading_checks.h.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "questions/gift_bank_reader.h"
-#include "tests/fuzz/bank_reading_checks.h"
+#include "questions/gift_reader.h"
+#include "tests/fuzz/reading_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  checkBankReading(text, readGiftQuestions(text));
+  checkQuestionFileReading(text, readGiftQuestions(text));
   return 0;
 }

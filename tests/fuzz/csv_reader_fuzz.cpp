@@ -1,14 +1,14 @@
 // Fuzzes the CSV question file reader: any bytes, read without a crash or a hang, and with the
-// invariants of bank_reading_checks.h.
+// invariants of reading_checks.h.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "questions/csv_bank_reader.h"
-#include "tests/fuzz/bank_reading_checks.h"
+#include "questions/csv_reader.h"
+#include "tests/fuzz/reading_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  checkBankReading(text, readCsvQuestions(text));
+  checkQuestionFileReading(text, readCsvQuestions(text));
   return 0;
 }

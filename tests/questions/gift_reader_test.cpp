@@ -1,11 +1,11 @@
-#include "questions/gift_bank_reader.h"
+#include "questions/gift_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/questions/bank_reading_text.h"
+#include "tests/questions/reading_text.h"
 
 namespace {
 

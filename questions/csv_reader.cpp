@@ -1,4 +1,4 @@
-#include "questions/csv_bank_reader.h"
+#include "questions/csv_reader.h"
 
 #include <algorithm>
 #include <array>
