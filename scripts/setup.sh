@@ -1,13 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages the game needs: with "play", only those that building and
-# playing it need; without, also those that testing it and building its Debian package need.
+# playing it need; with "web", only those that building and serving the web page need; without,
+# everything, also what testing it and building its Debian package need.
 # Does nothing when everything is already there.
-# Usage: scripts/setup.sh [play]
+# Usage: scripts/setup.sh [play|web]
 set -eu
 
 # Building and playing: the compiler, the build tools and the libraries the game uses.
 PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev"
-if [ "${1:-}" != play ]; then
+if [ "${1:-}" = web ]; then
+    # The page's compiler, its font, and the server that serves it.
+    PACKAGES="cmake make emscripten fonts-dejavu-core python3"
+elif [ "${1:-}" != play ]; then
     # The tests, the benchmarks, the end-to-end harness and the fuzzing.
     PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
 faketime clang libclang-rt-14-dev"

@@ -6,6 +6,7 @@
 #        scripts/web.sh bench    build it, then print its size, start-up times and CPU use
 set -eu
 cd "$(dirname "$0")/.."
+./scripts/setup.sh web
 # Debian's emscripten runs on Debian's node modules whichever node is first on the PATH.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 out=build-web
