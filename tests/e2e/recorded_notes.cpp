@@ -144,6 +144,13 @@ RecordingCheck checkRecording(const std::vector<float>& signal, double rateHz,
         continue;
       }
       const double expected = static_cast<double>(*onset) + note.startSeconds * rateHz + shift;
+      // Whether the note, started at `at`, falls silent before its end.
+      const auto fallsSilentFrom = [&](std::size_t at) {
+        const std::size_t from = toSample(static_cast<double>(at) + edge);
+        const std::size_t to =
+            toSample(static_cast<double>(at) + note.soundSeconds * rateHz - edge);
+        return to > from && !quietRuns(signal, from, to, limits.threshold, holeLength).empty();
+      };
       finding.expectedSample = expected;
       double start = expected;
       finding.placed = true;
@@ -152,12 +159,16 @@ RecordingCheck checkRecording(const std::vector<float>& signal, double rateHz,
             firstOnset(signal, toSample(expected - tolerance), toSample(expected + tolerance) + 1,
                        limits.threshold, quietBeforeOnset);
         std::optional<std::size_t> late;
-        if (!found && breaksLeft > 0 && expected >= limits.breaksFromSample) {
+        // A stop just after the note's onset leaves only a stub of it at its place: the note is
+        // then looked for after the break too, and taken there if it is heard whole there.
+        const bool cutAtPlace = found && fallsSilentFrom(*found);
+        if ((!found || cutAtPlace) && breaksLeft > 0 && expected >= limits.breaksFromSample) {
           late = laterOnsetAtPitch(signal, rateHz, toSample(expected + tolerance),
                                    toSample(expected + limits.longestBreakSeconds * rateHz),
                                    note.frequencyHz, limits, quietBeforeOnset);
+          if (late && cutAtPlace && fallsSilentFrom(*late)) late.reset();
         }
-        if (found) {
+        if (found && !late) {
           start = static_cast<double>(*found);
           finding.onsetErrorSamples = start - expected;
         } else if (late) {
