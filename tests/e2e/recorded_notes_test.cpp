@@ -137,9 +137,10 @@ TEST(RecordedNotes, ABreakShiftsTheNotesAfterIt) {
       << "none before the stop";
 }
 
-// A stop 2 ms after a note's onset: the server had played a stub of it, and the
-// note is heard whole after the break. It is judged there, where it is whole;
-// were it not heard after the break, it would fail.
+// A stop 2 ms after a note's onset: the server had played a stub of it, too
+// short for its pitch, and the rest of it comes after the break. The note is
+// judged as the stub and the rest, the shift taken from where the rest goes
+// on; were the rest not heard, it would fail.
 TEST(RecordedNotes, ANoteCutAtItsOnsetIsJudgedWhereItIsHeardWhole) {
   Passage before = tune();
   before.notes.resize(1);
@@ -152,6 +153,7 @@ TEST(RecordedNotes, ANoteCutAtItsOnsetIsJudgedWhereItIsHeardWhole) {
   for (std::size_t k = 0; k < Total; ++k) signal[k] += later[k];
   for (std::size_t k = 0; k < static_cast<std::size_t>(0.002 * RateHz); ++k) {
     signal[noteStart + k] = later[noteStart + shiftSamples + k];
+    signal[noteStart + shiftSamples + k] = 0;
   }
   NoteLimits limits;
   limits.allowedBreaks = 1;
@@ -159,7 +161,9 @@ TEST(RecordedNotes, ANoteCutAtItsOnsetIsJudgedWhereItIsHeardWhole) {
   const RecordingCheck check = checkRecording(signal, RateHz, {tune()}, limits);
   ASSERT_EQ(check.breaks.size(), 1u);
   EXPECT_EQ(check.breaks[0].beforeNote, 1u);
-  EXPECT_NEAR(check.breaks[0].shiftSamples, static_cast<double>(shiftSamples), 2)
+  // Within the fade-in's first samples, which the stub's onset is seen after.
+  EXPECT_NEAR(check.breaks[0].shiftSamples, static_cast<double>(shiftSamples),
+              limits.onsetToleranceSeconds * RateHz)
       << check.breaks[0];
   for (const NoteFinding& note : check.notes) EXPECT_TRUE(notePasses(note, limits)) << note;
 
