@@ -114,6 +114,10 @@ std::optional<std::size_t> firstOnset(const std::vector<float>& signal, std::siz
   return std::nullopt;
 }
 
+// A stub of a note shorter than this before a break has no pitch to measure (a few cycles of
+// the lowest note).
+constexpr double StubSeconds = 0.02;
+
 RecordingCheck checkRecording(const std::vector<float>& signal, double rateHz,
                               const std::vector<Passage>& passages, const NoteLimits& limits,
                               std::size_t searchFrom) {
@@ -144,36 +148,64 @@ RecordingCheck checkRecording(const std::vector<float>& signal, double rateHz,
         continue;
       }
       const double expected = static_cast<double>(*onset) + note.startSeconds * rateHz + shift;
+      // Where the note, started at `at`, first falls silent within `length` samples of it,
+      // if it does.
+      const auto silentFrom = [&](std::size_t at, double length) -> std::optional<std::size_t> {
+        const std::size_t from = toSample(static_cast<double>(at) + edge);
+        const std::size_t to = toSample(static_cast<double>(at) + length - edge);
+        if (to <= from) return std::nullopt;
+        const auto runs = quietRuns(signal, from, to, limits.threshold, holeLength);
+        if (runs.empty()) return std::nullopt;
+        return runs.front().first;
+      };
       finding.expectedSample = expected;
       double start = expected;
+      std::size_t checkedFrom = 0;  // the rest of a note cut at its onset is checked from here
       finding.placed = true;
       if (note.afterSilence && i > 0) {
         const std::optional<std::size_t> found =
             firstOnset(signal, toSample(expected - tolerance), toSample(expected + tolerance) + 1,
                        limits.threshold, quietBeforeOnset);
         std::optional<std::size_t> late;
-        if (!found && breaksLeft > 0 && expected >= limits.breaksFromSample) {
+        // A stop just after the note's onset leaves a stub of it too short for its pitch at its
+        // place: the rest of the note is then looked for after the break, and the note judged
+        // there (the stub and the rest) if the rest is heard whole.
+        std::size_t stub = 0;
+        if (found) {
+          const std::optional<std::size_t> cut = silentFrom(*found, note.soundSeconds * rateHz);
+          if (cut && static_cast<double>(*cut - *found) < StubSeconds * rateHz) {
+            stub = *cut - *found;
+          }
+        }
+        if ((!found || stub > 0) && breaksLeft > 0 && expected >= limits.breaksFromSample) {
           late = laterOnsetAtPitch(signal, rateHz, toSample(expected + tolerance),
                                    toSample(expected + limits.longestBreakSeconds * rateHz),
                                    note.frequencyHz, limits, quietBeforeOnset);
+          if (late && stub > 0 &&
+              silentFrom(*late, note.soundSeconds * rateHz - static_cast<double>(stub))) {
+            late.reset();
+          }
         }
-        if (found) {
+        if (late) {
+          // The note began `stub` samples before its rest: the music went on from there.
+          const double begun = static_cast<double>(*late - stub);
+          --breaksLeft;
+          start = begun;
+          checkedFrom = *late;
+          shift += begun - expected;
+          check.breaks.push_back({passage.name, i, begun - expected, rateHz});
+          finding.expectedSample = begun;
+          finding.onsetErrorSamples = 0.0;
+        } else if (found) {
           start = static_cast<double>(*found);
           finding.onsetErrorSamples = start - expected;
-        } else if (late) {
-          --breaksLeft;
-          start = static_cast<double>(*late);
-          shift += start - expected;
-          check.breaks.push_back({passage.name, i, start - expected, rateHz});
-          finding.expectedSample = start;
-          finding.onsetErrorSamples = 0.0;
         } else {
           finding.placed = false;
         }
       } else if (i == 0) {
         finding.onsetErrorSamples = 0.0;
       }
-      const std::size_t from = toSample(start + edge);
+      const std::size_t from = std::max(toSample(start + edge), checkedFrom);
       const std::size_t to = toSample(start + note.soundSeconds * rateHz - edge);
       if (to > from && to <= signal.size()) {
         const auto holes = quietRuns(signal, from, to, limits.threshold, holeLength);

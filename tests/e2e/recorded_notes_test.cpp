@@ -137,6 +137,41 @@ TEST(RecordedNotes, ABreakShiftsTheNotesAfterIt) {
       << "none before the stop";
 }
 
+// A stop 2 ms after a note's onset: the server had played a stub of it, too
+// short for its pitch, and the rest of it comes after the break. The note is
+// judged as the stub and the rest, the shift taken from where the rest goes
+// on; were the rest not heard, it would fail.
+TEST(RecordedNotes, ANoteCutAtItsOnsetIsJudgedWhereItIsHeardWhole) {
+  Passage before = tune();
+  before.notes.resize(1);
+  Passage after = tune();
+  after.notes.erase(after.notes.begin());
+  const auto shiftSamples = static_cast<std::size_t>(0.3 * RateHz);
+  const auto noteStart = Start + static_cast<std::size_t>(0.12 * RateHz);
+  std::vector<float> signal = render(before, Start, Total);
+  const std::vector<float> later = render(after, Start + shiftSamples, Total);
+  for (std::size_t k = 0; k < Total; ++k) signal[k] += later[k];
+  for (std::size_t k = 0; k < static_cast<std::size_t>(0.002 * RateHz); ++k) {
+    signal[noteStart + k] = later[noteStart + shiftSamples + k];
+    signal[noteStart + shiftSamples + k] = 0;
+  }
+  NoteLimits limits;
+  limits.allowedBreaks = 1;
+  limits.longestBreakSeconds = 1.0;
+  const RecordingCheck check = checkRecording(signal, RateHz, {tune()}, limits);
+  ASSERT_EQ(check.breaks.size(), 1u);
+  EXPECT_EQ(check.breaks[0].beforeNote, 1u);
+  // Within the fade-in's first samples, which the stub's onset is seen after.
+  EXPECT_NEAR(check.breaks[0].shiftSamples, static_cast<double>(shiftSamples),
+              limits.onsetToleranceSeconds * RateHz)
+      << check.breaks[0];
+  for (const NoteFinding& note : check.notes) EXPECT_TRUE(notePasses(note, limits)) << note;
+
+  silence(signal, static_cast<double>(noteStart + shiftSamples) / RateHz, 0.1);
+  const RecordingCheck lost = checkRecording(signal, RateHz, {tune()}, limits);
+  EXPECT_FALSE(notePasses(lost.notes[1], limits)) << lost.notes[1];
+}
+
 // Each passage is placed on its own onset, found after the one before.
 TEST(RecordedNotes, PassagesArePlacedOnTheirOwnOnsets) {
   const Passage buzz{"buzz", {{0.0, 0.2, 200.0, true}}};
