@@ -1,5 +1,5 @@
 #pragma once
-// A machine under load: one busy loop per core, each a shell spinning in a
+// A machine under load: one busy loop per core it lets us use, each a shell spinning in a
 // process of its own, all stopped with the object.
 
 #include <memory>
