@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "questions/answer_typing.h"
@@ -192,6 +193,18 @@ class RowReader {
   bool* unclosed_ = nullptr;
 };
 
+// memchr finds a byte many at a time, where a loop over the bytes takes them one by one.
+std::size_t lineFeeds(std::string_view text) {
+  std::size_t count = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
 // Spaces and tabs, tested directly: find_first_not_of looks each character up in its set.
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
@@ -357,15 +370,16 @@ void readRow(const Row& row, const Columns& columns, char separator, QuestionFil
 
 }  // namespace
 
-QuestionFileReading readCsvQuestions(std::string_view text) {
+QuestionFileReading readCsvQuestions(std::string_view text, std::shared_ptr<const void> textOwner) {
   QuestionFileReading reading;
+  if (textOwner) keepFileBytes(reading.list, text, std::move(textOwner));
   const char separator = findSeparator(text);  // before the mark is taken off: it takes it itself
   text = withoutByteOrderMark(text);
   findUnshowableText(text, reading.errors);
   // The questions' texts take about what the file does.
   reading.list.texts.reserve(text.size());
   // A question a line, about: the lists grow without copying themselves over and over.
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const std::size_t lines = lineFeeds(text) + 1;
   reading.list.questions.reserve(lines);
   reading.list.answers.reserve(2 * lines);  // an answer and a further one, often
   reading.separatorName = separatorName(separator);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "questions/file_loader.h"
 
@@ -28,7 +30,12 @@ std::string tooLarge(std::uint64_t largestBytes) {
   return "larger than the " + limit + " a question file may have";
 }
 
-LoadedFile refused(std::string why) { return {{}, std::move(why)}; }
+LoadedFile refused(std::string why) { return {{}, nullptr, std::move(why)}; }
+
+// Bytes left as they are until read into: zeroing them first would touch every page once more.
+std::unique_ptr<char[]> uninitialisedBytes(std::size_t size) {
+  return std::make_unique_for_overwrite<char[]>(size);
+}
 
 // Closes the descriptor however the reading ends.
 struct OpenFile {
@@ -55,15 +62,19 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
   if (file.fd < 0) return refused(std::strerror(errno));
   if (fstat(file.fd, &status) != 0) return refused(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
-  LoadedFile loaded;
-  // Read straight into the text's own storage, a chunk more than the file's size so that the end
-  // of the file is seen in the same call; a file that grows meanwhile gets more room.
-  std::string& bytes = loaded.bytes;
+  // Read straight into the storage the questions keep, a chunk more than the file's size so that
+  // the end of the file is seen in the same call; a file that grows meanwhile gets more room.
+  std::size_t capacity = static_cast<std::size_t>(status.st_size) + ReadChunkBytes;
+  std::unique_ptr<char[]> bytes = uninitialisedBytes(capacity);
   std::size_t filled = 0;
-  bytes.resize(static_cast<std::size_t>(status.st_size) + ReadChunkBytes);
   for (;;) {
-    if (bytes.size() - filled < ReadChunkBytes) bytes.resize(bytes.size() + ReadChunkBytes);
-    const ssize_t count = read(file.fd, bytes.data() + filled, bytes.size() - filled);
+    if (capacity - filled < ReadChunkBytes) {
+      std::unique_ptr<char[]> larger = uninitialisedBytes(capacity + ReadChunkBytes);
+      std::memcpy(larger.get(), bytes.get(), filled);
+      bytes = std::move(larger);
+      capacity += ReadChunkBytes;
+    }
+    const ssize_t count = read(file.fd, bytes.get() + filled, capacity - filled);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -73,6 +84,8 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
     // A file that grows while it is read is held to the same limit.
     if (filled > largestBytes) return refused(tooLarge(largestBytes));
   }
-  bytes.resize(filled);
+  LoadedFile loaded;
+  loaded.bytes = std::string_view(bytes.get(), filled);
+  loaded.storage = std::shared_ptr<const char[]>(std::move(bytes));
   return loaded;
 }

@@ -1,10 +1,29 @@
 #include "questions/question_list.h"
 
+#include <functional>
+#include <utility>
+
 std::string_view textOf(const QuestionList& list, TextSpan span) {
+  if ((span.offset & InFileBytes) != 0) {
+    return list.fileBytes.substr(span.offset & ~InFileBytes, span.size);
+  }
   return std::string_view(list.texts).substr(span.offset, span.size);
 }
 
+void keepFileBytes(QuestionList& list, std::string_view bytes, std::shared_ptr<const void> owner) {
+  list.fileBytes = bytes;
+  list.fileOwner = std::move(owner);
+}
+
 TextSpan keepText(QuestionList& list, std::string_view text) {
+  // std::less orders pointers into different objects too, where `<` need not.
+  const std::less<const char*> before;
+  const char* const file = list.fileBytes.data();
+  if (!text.empty() && !list.fileBytes.empty() && !before(text.data(), file) &&
+      !before(file + list.fileBytes.size(), text.data() + text.size())) {
+    return {static_cast<std::uint32_t>(text.data() - file) | InFileBytes,
+            static_cast<std::uint32_t>(text.size())};
+  }
   const TextSpan span{static_cast<std::uint32_t>(list.texts.size()),
                       static_cast<std::uint32_t>(text.size())};
   list.texts += text;
