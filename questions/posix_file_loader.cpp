@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +33,33 @@ std::string tooLarge(std::uint64_t largestBytes) {
 
 LoadedFile refused(std::string why) { return {{}, nullptr, std::move(why)}; }
 
-// Bytes left as they are until read into: zeroing them first would touch every page once more.
-std::unique_ptr<char[]> uninitialisedBytes(std::size_t size) {
-  return std::make_unique_for_overwrite<char[]>(size);
-}
+#if defined(MAP_POPULATE)
+constexpr int PopulatedAtOnce = MAP_POPULATE;
+#else
+constexpr int PopulatedAtOnce = 0;
+#endif
+
+// Memory for a file's bytes, its pages made present in one call rather than one fault at a time
+// as the reading fills them: for a large file the faults cost more than the reading itself.
+class FileBytes {
+ public:
+  explicit FileBytes(std::size_t size) : size_(size) {
+    void* const mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | PopulatedAtOnce, -1, 0);
+    if (mapped != MAP_FAILED) data_ = static_cast<char*>(mapped);
+  }
+  ~FileBytes() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_;
+};
 
 // Closes the descriptor however the reading ends.
 struct OpenFile {
@@ -64,17 +88,19 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
   if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
   // Read straight into the storage the questions keep, a chunk more than the file's size so that
   // the end of the file is seen in the same call; a file that grows meanwhile gets more room.
-  std::size_t capacity = static_cast<std::size_t>(status.st_size) + ReadChunkBytes;
-  std::unique_ptr<char[]> bytes = uninitialisedBytes(capacity);
+  auto bytes =
+      std::make_unique<FileBytes>(static_cast<std::size_t>(status.st_size) + ReadChunkBytes);
+  if (bytes->data() == nullptr) return refused(std::strerror(errno));
   std::size_t filled = 0;
   for (;;) {
-    if (capacity - filled < ReadChunkBytes) {
-      std::unique_ptr<char[]> larger = uninitialisedBytes(capacity + ReadChunkBytes);
-      std::memcpy(larger.get(), bytes.get(), filled);
+    if (bytes->size() - filled < ReadChunkBytes) {
+      // Twice the room, so that a file that keeps growing is not copied over and over.
+      auto larger = std::make_unique<FileBytes>(2 * bytes->size());
+      if (larger->data() == nullptr) return refused(std::strerror(errno));
+      std::memcpy(larger->data(), bytes->data(), filled);
       bytes = std::move(larger);
-      capacity += ReadChunkBytes;
     }
-    const ssize_t count = read(file.fd, bytes.get() + filled, capacity - filled);
+    const ssize_t count = read(file.fd, bytes->data() + filled, bytes->size() - filled);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -85,7 +111,7 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
     if (filled > largestBytes) return refused(tooLarge(largestBytes));
   }
   LoadedFile loaded;
-  loaded.bytes = std::string_view(bytes.get(), filled);
-  loaded.storage = std::shared_ptr<const char[]>(std::move(bytes));
+  loaded.bytes = std::string_view(bytes->data(), filled);
+  loaded.storage = std::shared_ptr<const FileBytes>(std::move(bytes));
   return loaded;
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -42,6 +44,36 @@ TEST(Normalisation, MarksLeftOutForForgivingComparison) {
 }
 
 // Whatever a file's name, an option or a file's words hold, a message shows it as text.
+// The runs are taken many bytes at a time: each byte that may end one is tried at every place in
+// a text longer than several of those steps, with line feeds here and there, against the runs
+// taken a byte at a time.
+TEST(PlainRuns, EndWhereTheTextStopsBeingPlain) {
+  constexpr std::size_t Size = 40;
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+  const auto runOf = [](const std::string& text, auto inRun) {
+    std::size_t length = 0;
+    while (length < text.size() && inRun(text[length])) ++length;
+    return length;
+  };
+  for (const char end : {'\x00', '\t', '\r', '\x1f', '\x7f', '\x80', '\xc3', '\xff', ','}) {
+    for (std::size_t at = 0; at < Size; ++at) {
+      std::string text(Size, 'a');
+      for (std::size_t feed = 3; feed < Size; feed += 7) text[feed] = '\n';
+      text[at] = end;
+      EXPECT_EQ(printableAsciiPrefix(text), runOf(text, printable)) << at;
+      EXPECT_EQ(printableAsciiPrefixBefore(text, ','),
+                runOf(text, [&](char c) { return printable(c) && c != ','; }))
+          << at;
+      const std::size_t lines = runOf(text, [&](char c) { return printable(c) || c == '\n'; });
+      const PlainRun run = printableAsciiLines(text);
+      EXPECT_EQ(run.length, lines) << int(end) << " at " << at;
+      EXPECT_EQ(run.lineFeeds,
+                static_cast<std::size_t>(std::count(text.data(), text.data() + lines, '\n')))
+          << int(end) << " at " << at;
+    }
+  }
+}
+
 TEST(ShownText, ControlsAndReorderingAreEscaped) {
   EXPECT_EQ(shownText("ruth.csv"), "ruth.csv");
   EXPECT_EQ(shownText("a\nb\x1b[2J\x7f"), "a\\nb\\x1b[2J\\x7f");
