@@ -187,6 +187,7 @@ constexpr char Delete = 0x7F;
 
 bool isPrintableAscii(char c) { return c >= FirstPrintable && c < Delete; }
 
+#if defined(__SSE2__)
 // The bits set in a mask of at most 16: there are few, and a loop needs no library call on
 // processors without a popcount instruction.
 std::size_t bitsSet(unsigned mask) {
@@ -194,6 +195,7 @@ std::size_t bitsSet(unsigned mask) {
   for (; mask != 0; mask &= mask - 1) ++count;
   return count;
 }
+#endif
 
 // The run at the front of `text` of printable ASCII but `stop`, and of line feeds too when
 // CountLines, counted in `lineFeeds`. Sixteen bytes at a time where the processor has SSE2, as
