@@ -212,12 +212,42 @@ std::size_t asciiRun(std::string_view text, int stop, std::size_t& lineFeeds) {
   const __m128i del = _mm_set1_epi8(Delete);
   const __m128i stopByte = _mm_set1_epi8(static_cast<char>(stop));
   const __m128i lineFeed = _mm_set1_epi8('\n');
+  const auto printable = [&](__m128i bytes) {
+    // Compared as signed bytes, those of 128 and more are below the printable ones.
+    return _mm_and_si128(_mm_cmpgt_epi8(bytes, belowPrintable), _mm_cmplt_epi8(bytes, del));
+  };
+  if constexpr (CountLines) {
+    // A whole file at a time: two lanes a step, their line feeds added up lane by lane and
+    // summed now and then, before a lane's count could pass 255.
+    constexpr unsigned StepsBeforeSum = 127;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i counts = zero;
+    unsigned steps = 0;
+    const auto sum = [&] {
+      const __m128i sums = _mm_sad_epu8(counts, zero);
+      lineFeeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+      counts = zero;
+      steps = 0;
+    };
+    for (; at + 2 * Lane <= size; at += 2 * Lane) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + Lane));
+      const __m128i firstFeeds = _mm_cmpeq_epi8(first, lineFeed);
+      const __m128i secondFeeds = _mm_cmpeq_epi8(second, lineFeed);
+      const __m128i kept = _mm_and_si128(_mm_or_si128(printable(first), firstFeeds),
+                                         _mm_or_si128(printable(second), secondFeeds));
+      if (static_cast<unsigned>(_mm_movemask_epi8(kept)) != AllLanes) break;
+      // A lane that matched is all ones, -1: subtracting it counts one.
+      counts = _mm_sub_epi8(_mm_sub_epi8(counts, firstFeeds), secondFeeds);
+      if (++steps == StepsBeforeSum) sum();
+    }
+    sum();
+  }
+  // The rest a lane at a time, up to the byte that ends the run.
   for (; at + Lane <= size; at += Lane) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    // Compared as signed bytes, those of 128 and more are below the printable ones.
-    __m128i kept = _mm_andnot_si128(
-        _mm_cmpeq_epi8(bytes, stopByte),
-        _mm_and_si128(_mm_cmpgt_epi8(bytes, belowPrintable), _mm_cmplt_epi8(bytes, del)));
+    __m128i kept = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, stopByte), printable(bytes));
     unsigned feeds = 0;
     if constexpr (CountLines) {
       const __m128i fed = _mm_cmpeq_epi8(bytes, lineFeed);
