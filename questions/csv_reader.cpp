@@ -375,8 +375,9 @@ QuestionFileReading readCsvQuestions(std::string_view text, std::shared_ptr<cons
   const char separator = findSeparator(text);  // before the mark is taken off: it takes it itself
   text = withoutByteOrderMark(text);
   findUnshowableText(text, reading.errors);
-  // The questions' texts take about what the file does.
-  reading.list.texts.reserve(text.size());
+  // Copied, the questions' texts take about what the file does; left in the file's bytes, the
+  // few that change take little.
+  if (reading.list.fileBytes.empty()) reading.list.texts.reserve(text.size());
   // A question a line, about: the lists grow without copying themselves over and over.
   const std::size_t lines = lineFeeds(text) + 1;
   reading.list.questions.reserve(lines);

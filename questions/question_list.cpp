@@ -1,6 +1,6 @@
 #include "questions/question_list.h"
 
-#include <functional>
+#include <cstdint>
 #include <utility>
 
 std::string_view textOf(const QuestionList& list, TextSpan span) {
@@ -16,12 +16,14 @@ void keepFileBytes(QuestionList& list, std::string_view bytes, std::shared_ptr<c
 }
 
 TextSpan keepText(QuestionList& list, std::string_view text) {
-  // std::less orders pointers into different objects too, where `<` need not.
-  const std::less<const char*> before;
-  const char* const file = list.fileBytes.data();
-  if (!text.empty() && !list.fileBytes.empty() && !before(text.data(), file) &&
-      !before(file + list.fileBytes.size(), text.data() + text.size())) {
-    return {static_cast<std::uint32_t>(text.data() - file) | InFileBytes,
+  // Compared as addresses, which any two pointers may be, where `<` on pointers into different
+  // objects need not order them: one unsigned test says whether the text starts in the file, one
+  // more whether it ends there.
+  const auto offset = reinterpret_cast<std::uintptr_t>(text.data()) -
+                      reinterpret_cast<std::uintptr_t>(list.fileBytes.data());
+  if (!list.fileBytes.empty() && offset <= list.fileBytes.size() &&
+      text.size() <= list.fileBytes.size() - offset) {
+    return {static_cast<std::uint32_t>(offset) | InFileBytes,
             static_cast<std::uint32_t>(text.size())};
   }
   const TextSpan span{static_cast<std::uint32_t>(list.texts.size()),
