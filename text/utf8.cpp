@@ -263,6 +263,22 @@ std::size_t asciiRun(std::string_view text, int stop, std::size_t& lineFeeds) {
     if constexpr (CountLines) lineFeeds += bitsSet(feeds);
   }
 #endif
+  if constexpr (!CountLines) {
+    // Eight bytes at a time, for a short text or the end of one. A byte below 32 or the stop
+    // byte borrows into its high bit; one of 127 or more has it set after adding 1.
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    const std::uint64_t stops = Ones * static_cast<unsigned char>(stop);
+    for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data + at, sizeof word);
+      const std::uint64_t matched = word ^ stops;
+      const std::uint64_t stopped = (matched - Ones) & ~matched;
+      const std::uint64_t below = (word - Ones * FirstPrintable) & ~word;
+      const std::uint64_t above = (word + Ones) | word;
+      if (((stopped | below | above) & HighBits) != 0) break;
+    }
+  }
   for (; at < size; ++at) {
     const char c = data[at];
     if (CountLines && c == '\n') {

@@ -57,6 +57,7 @@ TEST(PlainRuns, EndWhereTheTextStopsBeingPlain) {
     return length;
   };
   std::vector<std::pair<std::size_t, std::size_t>> places;  // a text's size, a place in it
+  for (std::size_t at = 0; at < 12; ++at) places.emplace_back(12, at);
   for (std::size_t at = 0; at < 40; ++at) places.emplace_back(40, at);
   for (const std::size_t at : {0u, 4095u, 4096u, 8127u, 8128u, 8129u, 12345u, 19999u}) {
     places.emplace_back(20000, at);
