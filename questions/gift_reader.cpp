@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "questions/answer_judging.h"
@@ -572,10 +571,8 @@ bool isBlankLine(std::string_view line) {
 
 }  // namespace
 
-QuestionFileReading readGiftQuestions(std::string_view text,
-                                      std::shared_ptr<const void> textOwner) {
+QuestionFileReading readGiftQuestions(std::string_view text) {
   QuestionFileReading reading;
-  if (textOwner) keepFileBytes(reading.list, text, std::move(textOwner));
   text = withoutByteOrderMark(text);
   // A file saved decomposed (macOS) reads as the same text typed.
   std::string normalised;

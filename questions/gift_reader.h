@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 
 #include "questions/question_list.h"
@@ -20,6 +19,4 @@
 // - \~ \= \# \{ \} \: \\ stand for the character itself, \n for a line break;
 // - multiple choice, matching, essay and description questions are left out, each noted by line.
 // Every problem is noted with its line; the questions are kept either way.
-// With an owner that keeps the text alive, texts that need no change are views of it.
-QuestionFileReading readGiftQuestions(std::string_view text,
-                                      std::shared_ptr<const void> textOwner = nullptr);
+QuestionFileReading readGiftQuestions(std::string_view text);

@@ -111,9 +111,11 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
     empty.errors.push_back({0, "the file is empty"});
     return empty;
   }
+  // A GIFT file's texts are nearly all rewritten (unescaped, converted from HTML), so they are
+  // copied and its bytes let go; most of a CSV file's stay where they are.
   QuestionFileReading reading = format == QuestionFormat::Csv
                                     ? readCsvQuestions(text, std::move(textOwner))
-                                    : readGiftQuestions(text, std::move(textOwner));
+                                    : readGiftQuestions(text);
   if (reading.list.questions.empty() && reading.errors.empty()) {
     reading.errors.push_back({0, "no question the game can ask"});
     // A teacher who sees every question refused needs to know why each was.

@@ -34,7 +34,7 @@ std::string unknownEndingError(std::string_view name);
 // The file's text read in its format and normalised to NFC. Besides each reader's own, an empty
 // file and a file with no question left to ask are errors; the latter lists, by line, why each
 // question was left out. The errors are in line order.
-// With an owner that keeps the text alive, the list's texts are views of it where they can be.
+// With an owner that keeps the text alive, a CSV file's texts are views of it where they can be.
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
                                      std::shared_ptr<const void> textOwner = nullptr);
 

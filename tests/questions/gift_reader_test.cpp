@@ -58,8 +58,7 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
        "[plain] Is <b> a tag {T}\n",
        {"1 Is <b> a tag (y/n) | y |  | y/n"}},
   };
-  for (const GiftCase& c : cases)
-    EXPECT_EQ(describedBothWays(readGiftQuestions, c.text), c.read) << c.what;
+  for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftQuestions(c.text)), c.read) << c.what;
 }
 
 TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
@@ -118,8 +117,7 @@ TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
        "Q \x1b]0;x\x07 {=a}\n",
        {"1 Q \x1b]0;x\x07 | a |  | any case: a", "1 error: a control character (U+001B)"}},
   };
-  for (const GiftCase& c : cases)
-    EXPECT_EQ(describedBothWays(readGiftQuestions, c.text), c.read) << c.what;
+  for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftQuestions(c.text)), c.read) << c.what;
 }
 
 }  // namespace
