@@ -224,6 +224,7 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
   if (haveModes_) tcsetattr(STDIN_FILENO, TCSANOW, &gameModes_);
   frame_ = enter;
   followWindowSize(frame_);
+  screenShown_ = true;
   send(frame_);
 }
 
@@ -235,7 +236,8 @@ void NcursesTerminal::restore() {
   // Keys typed for the game, during the last sound say, are not the shell's to run; the modes
   // change at once (TCSANOW), since a flush on the change would wait for output that a held
   // terminal never takes.
-  if (!away_ && handOverActive()) giveTerminalBack(RestoreWriteMs);
+  if (screenShown_ && handOverActive()) giveTerminalBack(RestoreWriteMs);
+  screenShown_ = false;
   endHandOver();
 }
 
@@ -271,7 +273,8 @@ void NcursesTerminal::serviceSignals() {
 
 // A signal that ends the run: the terminal back without waiting for it, then the end.
 void NcursesTerminal::dieOf(int signal) {
-  if (!restored_ && !away_ && handOverActive()) giveTerminalBack(ExitWriteMs);
+  if (!restored_ && screenShown_ && handOverActive()) giveTerminalBack(ExitWriteMs);
+  screenShown_ = false;
   restored_ = true;
   dieOfSignal(signal);
 }
@@ -279,7 +282,8 @@ void NcursesTerminal::dieOf(int signal) {
 // Ctrl+Z: the shell gets the terminal while the run is stopped; the game's clock stands still
 // meanwhile.
 void NcursesTerminal::suspend() {
-  if (!restored_ && !away_) giveTerminalBack(SuspendWriteMs);
+  if (!restored_ && screenShown_) giveTerminalBack(SuspendWriteMs);
+  screenShown_ = false;
   if (!restored_) away_ = true;
   ++generation_;
   if (hooks_.stopping) hooks_.stopping(monotonicNow());
@@ -304,11 +308,17 @@ bool NcursesTerminal::stopUntilForeground() {
 // Continued, whatever stopped the run. A stop from outside (SIGSTOP, a debugger) gives the game
 // no chance to hand the terminal over: the shell has printed on the game's screen and set its
 // own modes meanwhile. So every continue takes the modes and the screen again, in the
-// foreground; in the background the terminal is not the game's until the shell gives it.
+// foreground; in the background the terminal is not the game's until the shell gives it, and
+// the game's screen, still up after such a stop, goes (only the bytes: the modes are the
+// shell's now), so that the shell does not go on behind it, nor is left on it by a kill.
 void NcursesTerminal::continued() {
   if (restored_) return;
   away_ = true;
   ++generation_;
+  if (screenShown_ && !inForeground()) {
+    giveTerminalBack(SuspendWriteMs);
+    screenShown_ = false;
+  }
   takeBack();
 }
 
@@ -318,6 +328,7 @@ void NcursesTerminal::takeBack() {
   if (restored_ || !away_ || !inForeground()) return;
   adoptShellModes();
   if (!takeTerminalAgain(SuspendWriteMs)) return;
+  screenShown_ = true;
   away_ = false;
   redrawDue_ = true;
 }
