@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "console/locale_encoding.h"
 #include "console/small_window_notice.h"
 #include "run/posix_hand_over.h"
+#include "sound/game_clock.h"
 
 // Last: it defines macros named like ordinary words (lines, columns, ...).
 #include <term.h>
@@ -45,12 +45,6 @@ constexpr std::int64_t MillisecondNs = 1'000'000;
 // How often a run in the background that cannot wait stopped looks whether it has been given
 // the terminal: soon enough after fg for a player.
 constexpr int ForegroundLookMs = 250;
-
-std::int64_t monotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 // The modes the game reads keys in: one at a time and unechoed, the signal
 // keys kept (Ctrl+C arrives as SIGINT), Enter as CR.
@@ -286,9 +280,9 @@ void NcursesTerminal::suspend() {
   screenShown_ = false;
   if (!restored_) away_ = true;
   ++generation_;
-  if (hooks_.stopping) hooks_.stopping(monotonicNow());
+  if (hooks_.stopping) hooks_.stopping(GameClock::monotonicNs());
   signals_.stopUntilContinued(SIGTSTP);
-  if (hooks_.resumed) hooks_.resumed(monotonicNow());
+  if (hooks_.resumed) hooks_.resumed(GameClock::monotonicNs());
 }
 
 // In the background the game waits stopped, as the kernel stops a job that sets its terminal's
@@ -298,9 +292,9 @@ void NcursesTerminal::suspend() {
 // terminal now and then instead.
 bool NcursesTerminal::stopUntilForeground() {
   if (cannotStop_) return false;
-  if (hooks_.stopping) hooks_.stopping(monotonicNow());
+  if (hooks_.stopping) hooks_.stopping(GameClock::monotonicNs());
   signals_.stopUntilContinued(SIGTTOU);
-  if (hooks_.resumed) hooks_.resumed(monotonicNow());
+  if (hooks_.resumed) hooks_.resumed(GameClock::monotonicNs());
   cannotStop_ = !signals_.continuePending();
   return !cannotStop_;
 }
@@ -433,7 +427,7 @@ void NcursesTerminal::present(const Screen& screen) {
 
 void NcursesTerminal::waitUntil(std::int64_t deadlineNs) {
   serviceSignals();
-  const std::int64_t left = deadlineNs - monotonicNow();
+  const std::int64_t left = deadlineNs - GameClock::monotonicNs();
   if (left <= 0) return;
   pollfd watch{signals_.wakeDescriptor(), POLLIN, 0};
   const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;
