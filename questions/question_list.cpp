@@ -11,6 +11,7 @@ std::string_view textOf(const QuestionList& list, TextSpan span) {
 }
 
 void keepFileBytes(QuestionList& list, std::string_view bytes, std::shared_ptr<const void> owner) {
+  if (bytes.size() >= InFileBytes) return;  // beyond what a span can point into: copied instead
   list.fileBytes = bytes;
   list.fileOwner = std::move(owner);
 }
