@@ -408,6 +408,33 @@ TEST(ServerSound, AServerStalledInATuneCostsNothingButTheStall) {
   EXPECT_EQ(run.screen.find("talverin:"), std::string::npos) << run.screen;
 }
 
+// The server stopped for 80 ms, five times in the opening tune: as a machine that stalls
+// whole for a moment (a loaded VM) or a server descheduled does to the stream. The server then
+// plays on from what the stream holds ahead of it, so every note of the game is heard whole and
+// at its place, neither cut by a hole nor moved by a pause the server had to fill with silence.
+TEST(ServerSound, AServerStalledForAMomentMissesNothing) {
+  constexpr int Stalls = 5;
+  constexpr auto StallFor = 80ms;
+  constexpr auto RunFor = 800ms;
+  AudioServer server(SoundServer::PulseAudio);
+  ServerRecording recording(server);
+  OneQuestionSteps steps;
+  steps.duringOpening = [&](VtSession& game) {
+    game.pumpFor(500ms);
+    for (int k = 0; k < Stalls; ++k) {
+      signalServer(server, SIGSTOP);
+      std::this_thread::sleep_for(StallFor);
+      signalServer(server, SIGCONT);
+      game.pumpFor(RunFor);
+    }
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
+  signalServer(server, SIGCONT);
+  expectGameOnTime(run);
+  expectEveryNote(run);
+}
+
 // Long enough at a silent prompt for the device to have closed for the silence.
 constexpr auto DeviceClosedAfter = 3s;
 
