@@ -60,6 +60,8 @@ struct SdlAudioDevice::Link {
   std::int64_t cameBackAt = Never;   // a device opened again after the latest loss
   std::int64_t lostAgainAt = Never;  // lost again after coming back
   bool lost = false;                 // lost and not back yet
+  std::int64_t starvedAt = Never;    // the stream first kept running dry (a far server)
+  bool starvedAtLargest = false;     // and did so even at the largest buffer
   std::string failure;               // why no device could be had at first
   // A failed open is tried again for a sound scheduled after it, at most every RetryEvery.
   std::int64_t failedAt = Never;       // game ns of the latest failed open
@@ -233,6 +235,10 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
           const int falls = link.fellBehind.load();
           const bool starved = falls - fallsAtCheck >= SdlAudioDevice::StarvedAfterFalls;
           fallsAtCheck = falls;
+          if (starved) {
+            if (link.starvedAt == Never) link.starvedAt = now;
+            if (bufferFrames_ >= SdlAudioDevice::LargestBufferFrames) link.starvedAtLargest = true;
+          }
           if (starved && bufferFrames_ < SdlAudioDevice::LargestBufferFrames) {
             bufferFrames_ = static_cast<std::uint16_t>(bufferFrames_ * 2);
             return DeviceEvent::Starved;
@@ -277,13 +283,12 @@ DeviceEvent DeviceThread::openFailed(std::int64_t now, const std::string& why) {
   return DeviceEvent::OpenFailed;
 }
 
-// Has libpulse ask the server to hold at least ServerAhead of the stream, and two of its
-// buffers of `frames` (a stream opened larger for a slow link). Read by libpulse as it connects
-// the stream, on this thread; set only while SDL's audio is not started (no thread of SDL or
-// libpulse runs then), and the game's thread reads no environment once it runs.
+// Has libpulse ask the server to hold ServerAhead of the stream, more in proportion for a stream
+// opened with a larger buffer of `frames` (a far server that kept it starving). Read by libpulse
+// as it connects the stream, on this thread; set only while SDL's audio is not started (no
+// thread of SDL or libpulse runs then), and the game's thread reads no environment once it runs.
 void askServerAhead(std::uint16_t frames) {
-  const auto bufferMs = static_cast<long long>(frames) * 1000 / PreferredRateHz;
-  const long long ms = std::max<long long>(SdlAudioDevice::ServerAhead.count(), 2 * bufferMs);
+  const long long ms = SdlAudioDevice::ServerAhead.count() * frames / SdlAudioDevice::BufferFrames;
   setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
 }
 
@@ -606,6 +611,12 @@ std::string SdlAudioDevice::statusMessage() const {
     line =
         "sound began " + sinceStart(link.firstOpened - link.firstWanted) + " late: " +
         (link.failure.empty() ? "the audio device was slow to open" : "until then " + link.failure);
+  }
+  if (link.starvedAt != Never) {
+    if (!line.empty()) line += "; ";
+    line += "the music was cut " + sinceStart(link.starvedAt) +
+            " into the game: the sound server answered too slowly to play it whole";
+    if (!link.starvedAtLargest) line += ", and it was played with more delay after that";
   }
   if (link.lostAt != Never) {
     if (!line.empty()) line += "; ";
