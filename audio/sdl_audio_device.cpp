@@ -60,6 +60,8 @@ struct SdlAudioDevice::Link {
   std::int64_t cameBackAt = Never;   // a device opened again after the latest loss
   std::int64_t lostAgainAt = Never;  // lost again after coming back
   bool lost = false;                 // lost and not back yet
+  std::int64_t starvedAt = Never;    // the stream first kept running dry (a far server)
+  bool starvedAtLargest = false;     // and did so even at the largest buffer
   std::string failure;               // why no device could be had at first
   // A failed open is tried again for a sound scheduled after it, at most every RetryEvery.
   std::int64_t failedAt = Never;       // game ns of the latest failed open
@@ -67,6 +69,7 @@ struct SdlAudioDevice::Link {
   std::int64_t openingSince = 0;       // monotonic ns the open in progress began
   std::int64_t wantedSince = Never;    // game ns sound was first wanted of a device not open
   std::atomic<std::int64_t> renderedUntil{Never};  // game ns the stream has rendered up to
+  bool latencyChosen = false;  // PULSE_LATENCY_MSEC was set by the player: it is left alone
   Loader load;
 };
 
@@ -87,15 +90,19 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   }
   // No mark of life here: a callback may come after a stop ends and before the SIGCONT handler
   // has counted it, and would make the stop count for nothing.
-  link.lastCallback = GameClock::monotonicNs();
+  const std::int64_t calledAt = GameClock::monotonicNs();
+  const std::int64_t previousCall = link.lastCallback.exchange(calledAt);
   const std::uint64_t continues = link.clock->continues();
   if (continues != link.continuesSeen) {
     link.continuesSeen = continues;
-    streamContinued(link.timing);
+    streamContinued(link.timing, calledAt - previousCall - link.timing.periodNs);
   }
   const ToneSchedule schedule = link.schedule->copy();
   placeBuffer(link.timing, link.clock->now(), count, schedule, link.renderer->quiet());
   link.renderer->render(schedule, link.timing, out, count);
+  const std::int64_t muted = std::clamp<std::int64_t>(
+      link.timing.silentUntilFrame - link.timing.nextFrame, 0, static_cast<std::int64_t>(count));
+  std::fill(out, out + muted, 0.0F);
   bufferDone(link.timing, count);
   link.renderedUntil = frameTimeNs(link.timing, link.timing.nextFrame);
   link.fellBehind = link.timing.fellBehind;
@@ -228,6 +235,10 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
           const int falls = link.fellBehind.load();
           const bool starved = falls - fallsAtCheck >= SdlAudioDevice::StarvedAfterFalls;
           fallsAtCheck = falls;
+          if (starved) {
+            if (link.starvedAt == Never) link.starvedAt = now;
+            if (bufferFrames_ >= SdlAudioDevice::LargestBufferFrames) link.starvedAtLargest = true;
+          }
           if (starved && bufferFrames_ < SdlAudioDevice::LargestBufferFrames) {
             bufferFrames_ = static_cast<std::uint16_t>(bufferFrames_ * 2);
             return DeviceEvent::Starved;
@@ -272,6 +283,15 @@ DeviceEvent DeviceThread::openFailed(std::int64_t now, const std::string& why) {
   return DeviceEvent::OpenFailed;
 }
 
+// Has libpulse ask the server to hold ServerAhead of the stream, more in proportion for a stream
+// opened with a larger buffer of `frames` (a far server that kept it starving). Read by libpulse
+// as it connects the stream, on this thread; set only while SDL's audio is not started (no
+// thread of SDL or libpulse runs then), and the game's thread reads no environment once it runs.
+void askServerAhead(std::uint16_t frames) {
+  const long long ms = SdlAudioDevice::ServerAhead.count() * frames / SdlAudioDevice::BufferFrames;
+  setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
+}
+
 // Why SDL failed, blaming only a driver the player chose: left to itself SDL tries each driver
 // in turn and keeps only the last one's error (ALSA's, when no sound server answered).
 std::string failureText(const char* what, const SdlAudioApi& sdl) {
@@ -293,6 +313,8 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   // that made it open is heard whole.
   const std::int64_t openFrom =
       link.wantedSince == Never ? now : link.wantedSince - ns(SdlAudioDevice::JoinSlack);
+  // Before SDL's audio starts (and with it libpulse's threads): see askServerAhead.
+  if (!link.latencyChosen && !subsystem_) askServerAhead(bufferFrames_);
   if (!sdl_) {
     unlocked(hold, true, [&] { sdl_ = link.load(why); });
     if (!sdl_) return openFailed(openFrom, "no audio output could be started (" + why + ")");
@@ -479,6 +501,7 @@ SdlAudioDevice::SdlAudioDevice(const SharedSchedule& schedule, GameClock& clock,
   link_->schedule = &schedule;
   link_->clock = &clock;
   link_->load = std::move(load);
+  link_->latencyChosen = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
@@ -588,6 +611,12 @@ std::string SdlAudioDevice::statusMessage() const {
     line =
         "sound began " + sinceStart(link.firstOpened - link.firstWanted) + " late: " +
         (link.failure.empty() ? "the audio device was slow to open" : "until then " + link.failure);
+  }
+  if (link.starvedAt != Never) {
+    if (!line.empty()) line += "; ";
+    line += "the music was cut " + sinceStart(link.starvedAt) +
+            " into the game: the sound server answered too slowly to play it whole";
+    if (!link.starvedAtLargest) line += ", and it was played with more delay after that";
   }
   if (link.lostAt != Never) {
     if (!line.empty()) line += "; ";

@@ -46,10 +46,18 @@ class SdlAudioDevice final : public ToneOutput {
   static constexpr std::uint16_t BufferFrames = 2048;
   // A stream that falls behind the clock this often between two status checks (its server is
   // far away: each buffer's request and answer cross a slow link; a stall falls behind once)
-  // is opened again with twice the buffer, up to
-  // LargestBufferFrames (341 ms at 48 kHz: room for 50 ms each way and the server's own).
+  // is opened again with twice the buffer, and its server asked to hold twice as much of it
+  // (ServerAhead), up to LargestBufferFrames (341 ms at 48 kHz, the server holding 1.6 s:
+  // room for 50 ms each way and more). Some music is lost each time; the player is told.
   static constexpr int StarvedAfterFalls = 2;
   static constexpr std::uint16_t LargestBufferFrames = 16384;
+  // What a stream on a PulseAudio server (its own or PipeWire's) holds ahead of the server, at
+  // least: SDL asks for one buffer, and a server or a whole machine stalled for longer than that
+  // (a loaded VM stalls for 70 ms and more) runs dry, which cuts a note or moves every later
+  // one. A stream that starts from silence plays its first buffer at once whatever this is, so
+  // the buzz after Enter is not held back by it. Asked through libpulse's own setting,
+  // PULSE_LATENCY_MSEC, unless the player has set it.
+  static constexpr std::chrono::milliseconds ServerAhead{200};
   // A parked stream still costs the sound server (PipeWire's pulse server some 1.3 % of a core,
   // and SDL's own PipeWire driver wakes the game): past this much silence the device is closed.
   // Short pauses in the music (the one before the closing tune) stay within it. The key a player

@@ -63,9 +63,18 @@ StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
   return timing;
 }
 
-void streamContinued(StreamTiming& timing) {
+void streamContinued(StreamTiming& timing, std::int64_t pausedNs) {
   timing.looping = false;
   timing.resumeBuffers = ResumeHoldBuffers;
+  const std::int64_t playedOn = std::min(pausedNs, timing.leadNs);
+  if (!timing.placed || playedOn <= 0) return;
+  // The frames from here sound what the stream had reached less what was played on, muted up
+  // to where it stood: as much silence, then the music from where it stood.
+  const std::int64_t stood = frameTimeNs(timing, timing.nextFrame);
+  const std::int64_t from = timing.nextFrame;
+  anchor(timing, stood - playedOn);
+  timing.silentUntilFrame = firstFrameAtOrAfter(timing, stood);
+  if (timing.silentUntilFrame < from) timing.silentUntilFrame = from;
 }
 
 std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame) {
@@ -128,6 +137,7 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
   }
   const std::int64_t contiguous = frameTimeNs(timing, timing.nextFrame);
   const std::int64_t ahead = contiguous - target;
+  if (timing.resumeBuffers == 0) timing.leadNs = ahead;
   const auto length = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(frames)} *
                                                 NanosecondsPerSecond / timing.rateHz);
   if (timing.resumeBuffers > 0) {

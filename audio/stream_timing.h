@@ -26,6 +26,8 @@
 //    stream goes on from where it stood, the loop starts afresh, and whatever lag the stream's
 //    restart brings (a server that takes a while to run again) is held for ResumeHoldBuffers
 //    rather than skipped: no note is lost to a stop; the lag is taken out in the next silence;
+//    what a server that holds part of the stream ahead played on meanwhile is made up for with
+//    as much silence, so the music stops with the game however much the server holds;
 //  - a tone queued since the last buffer that begins in a stretch the stream has rendered
 //    already (as silence), or just before the stream starts, is rendered from its start in the
 //    next buffer, so no tone queued on a stopped driver (which begins on the next tick) loses
@@ -90,6 +92,11 @@ struct StreamTiming {
   int resumeBuffers = 0;
   std::int64_t heldLagNs = 0;
   std::int64_t joinFromNs = NoTick;  // game ns the device began opening at, for the first buffer
+  // How far the stream ran ahead of the clock at the latest buffer: what its server holds.
+  std::int64_t leadNs = 0;
+  // Frames before this one are rendered silent: what the server played on while the process was
+  // stopped is made up for with as much silence, so that the music stops with the game.
+  std::int64_t silentUntilFrame = 0;
 };
 
 // A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet; `openedFromNs`
@@ -108,7 +115,10 @@ std::int64_t firstFrameAtOrAfter(const StreamTiming& timing, std::int64_t gameNs
 std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
                          const ToneSchedule& schedule, bool waveQuiet);
 // The process was stopped and runs again: the next buffer goes on from where the stream stood.
-void streamContinued(StreamTiming& timing);
+// `pausedNs` is how long the stream was not fed (its callbacks' gap less one buffer): a server
+// that holds some of the stream ahead played that much of it on meanwhile, at most the lead it
+// held, and the stream makes up for it with as much silence before it goes on.
+void streamContinued(StreamTiming& timing, std::int64_t pausedNs = 0);
 // The buffer has been rendered: the next one follows it.
 inline void bufferDone(StreamTiming& timing, std::size_t frames) {
   timing.nextFrame += static_cast<std::int64_t>(frames);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -135,6 +136,39 @@ Placements playThroughAStop(const std::vector<std::int64_t>& calls, std::size_t 
   }
   run.reanchors = reanchorsIn(run.placed);
   return run;
+}
+
+// A server that holds part of the stream ahead plays on while the process is stopped: the stream
+// makes up for what it played on with as much silence (no more than the lead it held), then goes
+// on from where it stood, so that the music stops with the game.
+TEST(StreamTimingTest, WhatTheServerPlayedOnThroughAStopIsMadeUpWithSilence) {
+  struct StopCase {
+    const char* name;
+    std::int64_t pausedNs;
+  };
+  const StopCase cases[] = {{"a short stop", 50 * Ms}, {"a long stop", 2000 * Ms}, {"none", 0}};
+  for (const StopCase& c : cases) {
+    StreamTiming timing = newStreamTiming(Rate, Frames);
+    // The server takes four buffers at once, then one a period: the stream leads by four.
+    std::int64_t at = 1000 * Ms;
+    for (int k = 0; k < 44; ++k) {
+      if (k >= 4) at += Period;
+      placeBuffer(timing, at, Frames, sounding(), true);
+      bufferDone(timing, Frames);
+    }
+    const std::int64_t lead = timing.leadNs;
+    EXPECT_GT(lead, 3 * Period) << c.name;
+    const std::int64_t stood = frameTimeNs(timing, timing.nextFrame);
+    const std::int64_t from = timing.nextFrame;
+    streamContinued(timing, c.pausedNs);
+    const std::int64_t silent = std::min(c.pausedNs, lead);
+    const std::int64_t placed = placeBuffer(timing, at + Period, Frames, sounding(), true);
+    EXPECT_NEAR(static_cast<double>(placed), static_cast<double>(stood - silent), 1) << c.name;
+    // Muted: the frames up to where it stood.
+    EXPECT_NEAR(static_cast<double>(std::max<std::int64_t>(0, timing.silentUntilFrame - from)),
+                static_cast<double>(silent) * Rate / 1e9, 1)
+        << c.name;
+  }
 }
 
 // A stop of the process comes as an event: the stream goes on from where it stood however late

@@ -408,6 +408,33 @@ TEST(ServerSound, AServerStalledInATuneCostsNothingButTheStall) {
   EXPECT_EQ(run.screen.find("talverin:"), std::string::npos) << run.screen;
 }
 
+// The server stopped for 80 ms, five times in the opening tune: as a machine that stalls
+// whole for a moment (a loaded VM) or a server descheduled does to the stream. The server then
+// plays on from what the stream holds ahead of it, so every note of the game is heard whole and
+// at its place, neither cut by a hole nor moved by a pause the server had to fill with silence.
+TEST(ServerSound, AServerStalledForAMomentMissesNothing) {
+  constexpr int Stalls = 5;
+  constexpr auto StallFor = 80ms;
+  constexpr auto RunFor = 800ms;
+  AudioServer server(SoundServer::PulseAudio);
+  ServerRecording recording(server);
+  OneQuestionSteps steps;
+  steps.duringOpening = [&](VtSession& game) {
+    game.pumpFor(500ms);
+    for (int k = 0; k < Stalls; ++k) {
+      signalServer(server, SIGSTOP);
+      std::this_thread::sleep_for(StallFor);
+      signalServer(server, SIGCONT);
+      game.pumpFor(RunFor);
+    }
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pulseaudio", recording, steps);
+  signalServer(server, SIGCONT);
+  expectGameOnTime(run);
+  expectEveryNote(run);
+}
+
 // Long enough at a silent prompt for the device to have closed for the silence.
 constexpr auto DeviceClosedAfter = 3s;
 
@@ -538,12 +565,16 @@ TEST(ServerSound, AServerKilledAtAPromptIsToldOfAfterTheGame) {
   EXPECT_EQ(screen.find(spaceless("came back")), std::string::npos) << lost.run.screen;
 }
 
-// A server behind a slow link (10 ms each way, as a network server or a container's bridge
-// adds): the stream that keeps starving is opened again with a larger buffer, and nearly all of
-// the game's music is heard.
-TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
+// The one-question game on a server behind a link that holds every byte `eachWay` each way;
+// the share of the music heard, and the game's screen at its end.
+struct SlowLinkRun {
+  HeardShare heard;
+  std::string screen;
+};
+
+SlowLinkRun playBehindASlowLink(std::chrono::milliseconds eachWay) {
   AudioServer server(SoundServer::PulseAudio);
-  const SlowLink link(server.pulseAddress(), 10ms);
+  const SlowLink link(server.pulseAddress(), eachWay);
   ServerRecording recording(server);
   SessionOptions options = plainGameOptions(TALVERIN_PATH);
   server.addClientEnvironment(options.environment, "pulseaudio");
@@ -556,9 +587,25 @@ TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
   }
   std::this_thread::sleep_for(500ms);
   recording.stop();
-  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
-  const HeardShare heard = heardShare(recording.samples(), CaptureRateHz, oneWrongAnswerGame());
-  EXPECT_GE(heard.fraction, 0.9) << heard.pieces << " pieces\n" << run.screen;
+  EXPECT_TRUE(run.game.failure.empty()) << run.game.failure;
+  return {heardShare(recording.samples(), CaptureRateHz, oneWrongAnswerGame()), run.screen};
+}
+
+// A server behind a slow link (10 ms each way, as a network server or a container's bridge
+// adds): the stream that keeps starving is opened again with a larger buffer, and nearly all of
+// the game's music is heard.
+TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
+  const SlowLinkRun run = playBehindASlowLink(10ms);
+  EXPECT_GE(run.heard.fraction, 0.9) << run.heard.pieces << " pieces\n" << run.screen;
+}
+
+// A server far away (50 ms each way): the stream is opened again holding more until it keeps
+// up, so most of the music is heard, and the player is told after the game that some was cut.
+TEST(ServerSound, AServerFarAwayIsHeardAfterTheFirstBuffersAndTheLossIsTold) {
+  const SlowLinkRun run = playBehindASlowLink(50ms);
+  EXPECT_GE(run.heard.fraction, 0.8) << run.heard.pieces << " pieces\n" << run.screen;
+  EXPECT_NE(run.screen.find("talverin: the music was cut"), std::string::npos)
+      << run.screen;
 }
 
 }  // namespace
