@@ -71,6 +71,9 @@ class SdlAudioDevice final : public ToneOutput {
   static constexpr std::chrono::milliseconds ExitWait{500};
   // A device that called back this recently is taking sound, so closing it will not hang.
   static constexpr std::chrono::milliseconds KeepsUpWithin{250};
+  // How often a parked device about to close is looked at for its first callback since it was
+  // let run: a small part of a buffer, and only once per close.
+  static constexpr std::chrono::milliseconds UnparkPollEvery{2};
   // A failed open is tried again for the next sound scheduled after it, but no sooner than this
   // after it: a server that was down is found once it is back, and one that stays down costs
   // an open a second at most while music plays.

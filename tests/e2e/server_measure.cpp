@@ -17,12 +17,12 @@
 //       seconds (default 10) from --settle seconds (default 1.5) after the
 //       opening's last note; the server alone first; and the game's CPU while the opening
 //       plays, from the title to the count prompt.
-//   server_measure wakeups [--seconds S] [--settle S]
+//   server_measure wakeups [--seconds S] [--settle S] [--route pulseaudio|pipewire|alsa]
 //       wakeups per second of every thread of the game (context switches, from /proc) at a
 //       silent prompt, over S seconds (default 5) from --settle seconds (default 3.5, past the
 //       device's close for silence) after the opening's last note, on each route: PulseAudio,
-//       PipeWire through SDL's own driver, and no sound server at all (SDL falls back to ALSA).
-//       The goal is 0.
+//       PipeWire through SDL's own driver, and no sound server at all (SDL falls back to ALSA),
+//       or only the --route named. The goal is 0.
 //   server_measure slowlink [--runs N] [--seconds MS]
 //       the one-question game on PulseAudio through a link that holds every byte MS
 //       milliseconds (default 10) each way: how much of the notes' sounding time was heard, and
@@ -77,6 +77,7 @@ struct Settings {
   bool load = false;
   e2e::SoundServer server = e2e::SoundServer::PulseAudio;
   std::string driver = "pulseaudio";
+  std::string route;  // wakeups: only this route (pulseaudio, pipewire or alsa) when set
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -84,7 +85,7 @@ struct Settings {
             << "\nusage: server_measure startup|dropouts|latency|idle|wakeups|exit [--runs N] "
                "[--seconds S]"
                " [--settle S] [--load] [--server pulseaudio|pipewire] [--driver "
-               "pulseaudio|pipewire|alsa]\n";
+               "pulseaudio|pipewire|alsa] [--route pulseaudio|pipewire|alsa]\n";
   std::exit(2);
 }
 
@@ -113,6 +114,12 @@ Settings parse(int argc, char** argv) {
           name == "pipewire" ? e2e::SoundServer::PipeWire : e2e::SoundServer::PulseAudio;
     } else if (option == "--driver") {
       settings.driver = value();
+    } else if (option == "--route") {
+      settings.route = value();
+      if (settings.route != "pulseaudio" && settings.route != "pipewire" &&
+          settings.route != "alsa") {
+        usage("unknown route " + settings.route);
+      }
     } else {
       usage("unknown option " + option);
     }
@@ -449,19 +456,22 @@ void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
 }
 
 void measureWakeups(const Settings& settings) {
-  {
+  const auto on = [&](const char* route) {
+    return settings.route.empty() || settings.route == route;
+  };
+  if (on("pulseaudio")) {
     const e2e::AudioServer server(e2e::SoundServer::PulseAudio);
     e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
     server.addClientEnvironment(options.environment, "pulseaudio");
     measureWakeupsOn("PulseAudio", options, settings);
   }
-  {
+  if (on("pipewire")) {
     const e2e::AudioServer server(e2e::SoundServer::PipeWire);
     e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
     server.addClientEnvironment(options.environment, "pipewire");
     measureWakeupsOn("PipeWire (SDL's own driver)", options, settings);
   }
-  {
+  if (on("alsa")) {
     const e2e::PrivateHome home;
     e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
     home.addClientEnvironment(options.environment);
