@@ -32,16 +32,12 @@
 //       --silent, medians.
 // The game is started as a player starts it: real clock, the default
 // terminal environment.
-#include <dirent.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -57,6 +53,7 @@
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
 #include "tests/e2e/slow_link.h"
+#include "tests/e2e/thread_wakeups.h"
 
 namespace {
 
@@ -387,31 +384,6 @@ void measureIdle(const Settings& settings) {
 
 // ---- wakeups ---------------------------------------------------------------
 
-// Context switches of every thread of `pid` so far, by thread (its id and name): each is a
-// wakeup (or a preemption).
-std::map<std::string, long long> switchesByThread(pid_t pid) {
-  std::map<std::string, long long> found;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(tasks.c_str()), &closedir);
-  if (!dir) return found;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + entry->d_name + "/status");
-    std::string line;
-    std::string name;
-    long long switches = 0;
-    while (std::getline(status, line)) {
-      if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-        switches += std::stoll(line.substr(line.find(':') + 1));
-      }
-    }
-    found[std::string(entry->d_name) + " " + name] = switches;
-  }
-  return found;
-}
-
 void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
                       const Settings& settings) {
   const double seconds = settings.seconds > 0 ? settings.seconds : 5.0;
@@ -433,22 +405,15 @@ void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
   if (Clock::now() < silentFrom) {
     game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(silentFrom - Clock::now()));
   }
-  const std::map<std::string, long long> before = switchesByThread(game.pid());
+  const e2e::ThreadSwitches before = e2e::switchesByThread(game.pid());
   const Clock::time_point from = Clock::now();
   game.pumpFor(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   const double wall = std::chrono::duration<double>(Clock::now() - from).count();
-  long long wakeups = 0;
-  std::string threads;
-  for (const auto& [thread, switches] : switchesByThread(game.pid())) {
-    const auto was = before.find(thread);
-    const long long woke = switches - (was == before.end() ? 0 : was->second);
-    wakeups += woke;
-    if (woke > 0) threads += " " + thread + ": " + std::to_string(woke) + ";";
-  }
-  std::cout << std::fixed << std::setprecision(2) << route << ": " << wakeups << " wakeups in "
-            << wall << " s at a silent prompt = " << static_cast<double>(wakeups) / wall
+  const e2e::Wakeups woke = e2e::wakeupsBetween(before, e2e::switchesByThread(game.pid()));
+  std::cout << std::fixed << std::setprecision(2) << route << ": " << woke.total << " wakeups in "
+            << wall << " s at a silent prompt = " << static_cast<double>(woke.total) / wall
             << " per second (goal 0)" << (game.running() ? "" : " (the game ended meanwhile)")
-            << (threads.empty() ? "" : "; by thread:" + threads) << "\n";
+            << (woke.byThread.empty() ? "" : "; by thread:" + woke.byThread) << "\n";
   game.press(e2e::Key::CtrlC);
   game.pumpFor(150ms);
   game.press(e2e::Key::CtrlC);
