@@ -29,7 +29,9 @@
 // thread sleeps on that lock right before its callback, waking nobody, and the next sound starts
 // with the very next buffer. That SDL's thread takes the device lock around each callback is not
 // documented; it holds in SDL 2.26.5, and drivers that call back from a thread of their own
-// block that thread on the lock instead, which is as quiet. The pause stays in any case.
+// block that thread on the lock instead, which is as quiet. The pause stays in any case. Such a
+// driver (SDL's PipeWire one) frees the lock in its close before it stops that thread: a parked
+// device is let run until it has called back before it is closed.
 //
 // Lock order: the link's own lock (the device thread's orders), then its target lock (what the
 // callback renders from), then the schedule's lock. SDL's callback takes only the last two, and
