@@ -452,7 +452,9 @@ TEST(ServerSound, SdlsPipeWireDriverWakesNothingAtASilentPromptAndPlaysTheNextSo
   std::optional<Wakeups> parked;
   steps.beforeAnswer = [&](VtSession& game) {
     afterTheOpening(game);
-    game.pumpFor(DeviceClosedAfter);
+    // Until the device has closed and SDL's threads are gone: the game's own two are left.
+    const auto bound = Clock::now() + DeviceClosedAfter + 5s;
+    while (switchesByThread(game.pid()).size() > 2 && Clock::now() < bound) game.pumpFor(100ms);
     const ThreadSwitches before = switchesByThread(game.pid());
     game.pumpFor(2s);
     parked = wakeupsBetween(before, switchesByThread(game.pid()));
