@@ -341,6 +341,8 @@ void measureIdle(const Settings& settings) {
   check(game.waitForText(e2e::TitleLastRowText, StartupTimeout));
   const Clock::time_point titleAt = game.lastOutputTime();
   const auto playingBefore = game.cpuTime();
+  const e2e::ThreadSwitches threadCpuBefore = e2e::cpuNsByThread(game.pid());
+  const e2e::ThreadSwitches threadSwitchesBefore = e2e::switchesByThread(game.pid());
   check(game.waitForText("How many do you want to be asked? ", StartupTimeout));
   const double playingWallMs = milliseconds(game.lastOutputTime() - titleAt);
   const double playingMs =
@@ -348,7 +350,11 @@ void measureIdle(const Settings& settings) {
   std::cout << std::fixed << std::setprecision(3) << serverName(settings.server) << ", SDL driver "
             << settings.driver << ", while the opening plays (title to count prompt, "
             << playingWallMs / 1000.0 << " s): game " << playingMs
-            << " ms CPU = " << 100.0 * playingMs / playingWallMs << " % of one core\n";
+            << " ms CPU = " << 100.0 * playingMs / playingWallMs << " % of one core; by thread:"
+            << e2e::threadCostsBetween(threadCpuBefore, e2e::cpuNsByThread(game.pid()),
+                                       threadSwitchesBefore, e2e::switchesByThread(game.pid()),
+                                       playingWallMs / 1000.0)
+            << "\n";
   check(game.waitForCursorVisible(true, StartupTimeout));
   game.type("1\r");
   check(game.waitForText("Question # 1", StartupTimeout));

@@ -21,4 +21,13 @@ struct Wakeups {
 // What woke between two readings of the same process; a thread new since `before` counts from 0.
 Wakeups wakeupsBetween(const ThreadSwitches& before, const ThreadSwitches& after);
 
+// CPU time (ns, from /proc's schedstat) of every thread of `pid` so far, by thread id and name.
+ThreadSwitches cpuNsByThread(pid_t pid);
+
+// For each thread that ran between two readings of both: " <id> <name>: <ms> ms CPU, <n>
+// wakeups;" over `seconds`, with per second figures.
+std::string threadCostsBetween(const ThreadSwitches& cpuBefore, const ThreadSwitches& cpuAfter,
+                               const ThreadSwitches& switchesBefore,
+                               const ThreadSwitches& switchesAfter, double seconds);
+
 }  // namespace e2e
