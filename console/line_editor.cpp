@@ -31,6 +31,8 @@ char32_t lastCharacter(const std::string& text) {
 void eraseLastCharacter(TextConsole& console) {
   const char32_t last = lastCharacter(console.lineBuffer);
   removeLastUtf8Character(console.lineBuffer);
+  const bool skippedCell = !console.echoSkippedCell.empty() && console.echoSkippedCell.back();
+  if (!console.echoSkippedCell.empty()) console.echoSkippedCell.pop_back();
   Screen& screen = console.screen;
   if (last > 0x7F && isCombiningMark(last)) {
     // Off the character it sits on; the cursor stays.
@@ -48,6 +50,7 @@ void eraseLastCharacter(TextConsole& console) {
   for (int i = 0; i < cells; ++i) stepBack(screen);
   for (int i = 0; i < cells; ++i) writeCharacter(screen, ' ');
   for (int i = 0; i < cells; ++i) stepBack(screen);
+  if (skippedCell) stepBack(screen);
 }
 
 // Ctrl+W: the spaces after the last word, then the word itself.
@@ -95,6 +98,8 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
         return KeyEffect::None;
       }
       appendUtf8(buffer, key.character);
+      console.echoSkippedCell.push_back(key.character > 0x7F && isWideCharacter(key.character) &&
+                                        console.screen.cursorColumn == console.screen.width);
       writeCharacter(console.screen, key.character);
       return KeyEffect::Edited;
     case KeyKind::Backspace:
@@ -134,6 +139,7 @@ void readLine(TextConsole& console) {
   // The marker is part of the prompt: no break test and no line-fit.
   for (const char c : InputMarker) writeCharacter(console.screen, static_cast<unsigned char>(c));
   console.lineBuffer.clear();
+  console.echoSkippedCell.clear();
   {
     VisibleCursor cursor(console.screen);
     presentScreen(console);  // the marker and the cursor

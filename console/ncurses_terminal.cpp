@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "console/locale_encoding.h"
 #include "console/small_window_notice.h"
 #include "run/posix_hand_over.h"
+#include "sound/game_clock.h"
 
 // Last: it defines macros named like ordinary words (lines, columns, ...).
 #include <term.h>
@@ -45,12 +45,6 @@ constexpr std::int64_t MillisecondNs = 1'000'000;
 // How often a run in the background that cannot wait stopped looks whether it has been given
 // the terminal: soon enough after fg for a player.
 constexpr int ForegroundLookMs = 250;
-
-std::int64_t monotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 // The modes the game reads keys in: one at a time and unechoed, the signal
 // keys kept (Ctrl+C arrives as SIGINT), Enter as CR.
@@ -224,6 +218,7 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
   if (haveModes_) tcsetattr(STDIN_FILENO, TCSANOW, &gameModes_);
   frame_ = enter;
   followWindowSize(frame_);
+  screenShown_ = true;
   send(frame_);
 }
 
@@ -235,7 +230,8 @@ void NcursesTerminal::restore() {
   // Keys typed for the game, during the last sound say, are not the shell's to run; the modes
   // change at once (TCSANOW), since a flush on the change would wait for output that a held
   // terminal never takes.
-  if (!away_ && handOverActive()) giveTerminalBack(RestoreWriteMs);
+  if (screenShown_ && handOverActive()) giveTerminalBack(RestoreWriteMs);
+  screenShown_ = false;
   endHandOver();
 }
 
@@ -271,7 +267,8 @@ void NcursesTerminal::serviceSignals() {
 
 // A signal that ends the run: the terminal back without waiting for it, then the end.
 void NcursesTerminal::dieOf(int signal) {
-  if (!restored_ && !away_ && handOverActive()) giveTerminalBack(ExitWriteMs);
+  if (!restored_ && screenShown_ && handOverActive()) giveTerminalBack(ExitWriteMs);
+  screenShown_ = false;
   restored_ = true;
   dieOfSignal(signal);
 }
@@ -279,12 +276,13 @@ void NcursesTerminal::dieOf(int signal) {
 // Ctrl+Z: the shell gets the terminal while the run is stopped; the game's clock stands still
 // meanwhile.
 void NcursesTerminal::suspend() {
-  if (!restored_ && !away_) giveTerminalBack(SuspendWriteMs);
+  if (!restored_ && screenShown_) giveTerminalBack(SuspendWriteMs);
+  screenShown_ = false;
   if (!restored_) away_ = true;
   ++generation_;
-  if (hooks_.stopping) hooks_.stopping(monotonicNow());
+  if (hooks_.stopping) hooks_.stopping(GameClock::monotonicNs());
   signals_.stopUntilContinued(SIGTSTP);
-  if (hooks_.resumed) hooks_.resumed(monotonicNow());
+  if (hooks_.resumed) hooks_.resumed(GameClock::monotonicNs());
 }
 
 // In the background the game waits stopped, as the kernel stops a job that sets its terminal's
@@ -294,9 +292,9 @@ void NcursesTerminal::suspend() {
 // terminal now and then instead.
 bool NcursesTerminal::stopUntilForeground() {
   if (cannotStop_) return false;
-  if (hooks_.stopping) hooks_.stopping(monotonicNow());
+  if (hooks_.stopping) hooks_.stopping(GameClock::monotonicNs());
   signals_.stopUntilContinued(SIGTTOU);
-  if (hooks_.resumed) hooks_.resumed(monotonicNow());
+  if (hooks_.resumed) hooks_.resumed(GameClock::monotonicNs());
   cannotStop_ = !signals_.continuePending();
   return !cannotStop_;
 }
@@ -304,11 +302,17 @@ bool NcursesTerminal::stopUntilForeground() {
 // Continued, whatever stopped the run. A stop from outside (SIGSTOP, a debugger) gives the game
 // no chance to hand the terminal over: the shell has printed on the game's screen and set its
 // own modes meanwhile. So every continue takes the modes and the screen again, in the
-// foreground; in the background the terminal is not the game's until the shell gives it.
+// foreground; in the background the terminal is not the game's until the shell gives it, and
+// the game's screen, still up after such a stop, goes (only the bytes: the modes are the
+// shell's now), so that the shell does not go on behind it, nor is left on it by a kill.
 void NcursesTerminal::continued() {
   if (restored_) return;
   away_ = true;
   ++generation_;
+  if (screenShown_ && !inForeground()) {
+    giveTerminalBack(SuspendWriteMs);
+    screenShown_ = false;
+  }
   takeBack();
 }
 
@@ -318,6 +322,7 @@ void NcursesTerminal::takeBack() {
   if (restored_ || !away_ || !inForeground()) return;
   adoptShellModes();
   if (!takeTerminalAgain(SuspendWriteMs)) return;
+  screenShown_ = true;
   away_ = false;
   redrawDue_ = true;
 }
@@ -422,7 +427,7 @@ void NcursesTerminal::present(const Screen& screen) {
 
 void NcursesTerminal::waitUntil(std::int64_t deadlineNs) {
   serviceSignals();
-  const std::int64_t left = deadlineNs - monotonicNow();
+  const std::int64_t left = deadlineNs - GameClock::monotonicNs();
   if (left <= 0) return;
   pollfd watch{signals_.wakeDescriptor(), POLLIN, 0};
   const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;

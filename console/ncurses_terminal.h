@@ -85,6 +85,8 @@ class NcursesTerminal : public Terminal, public SignalWait {
   bool outputClosed_ = false;     // writing failed: the terminal is gone
   bool restored_ = false;         // the display has been given back for good
   bool away_ = false;             // given back for Ctrl+Z and not yet taken again
+  bool screenShown_ = false;      // the game's screen is on the terminal (entered, not left):
+                                  // also after a stop from outside, which never left it
   bool redrawDue_ = false;        // the whole screen is to be drawn afresh
   bool breakRequested_ = false;   // a break request not yet taken by the console
   int breakRequests_ = 0;         // break requests of the run so far

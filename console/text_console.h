@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/error_positions.h"
 #include "console/screen.h"
@@ -16,6 +17,9 @@ struct TextConsole {
   explicit TextConsole(Terminal& platform) : terminal(&platform) {}
   Screen screen;
   std::string lineBuffer;  // the line being read, at most 255 characters, in UTF-8
+  // For each character of lineBuffer: its echo left the last cell of a row blank (a wide
+  // character typed there goes to the next row), which erasing it steps back over too.
+  std::vector<bool> echoSkippedCell;
   Terminal* terminal;
 };
 

@@ -8,13 +8,15 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
-#include <ctime>
+
+#include "sound/game_clock.h"
 
 namespace {
 
 constexpr int PollStepMs = 20;
-constexpr long MillisecondNs = 1'000'000;
+constexpr std::int64_t MillisecondNs = 1'000'000;
 constexpr char CancelSequence = '\x18';  // CAN: ends a control sequence in progress
 constexpr std::size_t HandOverBytes = 256;
 
@@ -33,10 +35,8 @@ struct HandOver {
 };
 HandOver handOver;  // the one instance the signal handlers read
 
-long millisecondsSince(const timespec& start) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / MillisecondNs;
+long millisecondsSince(std::int64_t startNs) {
+  return static_cast<long>((GameClock::monotonicNs() - startNs) / MillisecondNs);
 }
 
 template <std::size_t Size>
@@ -87,8 +87,7 @@ bool inForeground() {
 
 std::size_t writeToTerminal(const char* data, std::size_t length, long waitMs) {
   const int fd = terminalOutput();
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const std::int64_t start = GameClock::monotonicNs();
   std::size_t sent = 0;
   while (sent < length) {
     const ssize_t written = write(fd, data + sent, length - sent);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <vector>
+
+#include "sound/game_clock.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ extern "C" void noteSignal(int signal) {
     case SIGCONT: {
       continued = true;
       if (auto* note = continueNote.load()) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        note(continueContext.load(), std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+        note(continueContext.load(), GameClock::monotonicNs());
       }
       break;
     }

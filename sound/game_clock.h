@@ -38,7 +38,7 @@ class GameClock {
   // The game time that the monotonic time `monotonic` stands for, as things are now.
   std::int64_t at(std::int64_t monotonic) const;
   // The monotonic clock, in nanoseconds (the unit every member takes): the one reader of it in
-  // the program's sound and timing.
+  // the program. Async-signal-safe: the signal handlers read it too.
   static std::int64_t monotonicNs();
 
   // The process is about to stop itself: game time stands still from `monotonic` on.

@@ -162,6 +162,27 @@ TEST_F(ConsoleTest, TypingWrapsAndBackspaceErasesAcrossTheRowBoundary) {
   EXPECT_EQ(waits[81].cursorColumn, 80);
 }
 
+// A wide character typed at the last column goes to the next row, leaving that column blank;
+// erasing it and then the character before puts the cursor back where each was typed.
+TEST_F(ConsoleTest, AWideCharacterThatWrapsIsErasedBackToWhereItWasTyped) {
+  terminal.pushText(std::string(77, 'a') + "\u6f22");
+  terminal.pushBackspace();
+  terminal.pushBackspace();
+  terminal.pushEnter();
+  readLine(console);
+  EXPECT_EQ(console.lineBuffer, std::string(76, 'a'));
+  EXPECT_EQ(rowText(console.screen, 1), "? " + std::string(76, 'a') + "  ");
+  EXPECT_EQ(row(2), "");
+  const auto& waits = terminal.waits();
+  ASSERT_EQ(waits.size(), 81u);
+  EXPECT_EQ(waits[78].cursorRow, 2);  // after the wide letter: column 3 of row 2
+  EXPECT_EQ(waits[78].cursorColumn, 3);
+  EXPECT_EQ(waits[79].cursorRow, 1);  // the letter erased: the column it skipped
+  EXPECT_EQ(waits[79].cursorColumn, 80);
+  EXPECT_EQ(waits[80].cursorRow, 1);  // the last 'a' erased
+  EXPECT_EQ(waits[80].cursorColumn, 79);
+}
+
 TEST_F(ConsoleTest, TypingPastRow24ScrollsAndBackspaceStillCrossesBack) {
   for (int r = 1; r < 24; ++r) endLine(console);
   pushScript(terminal, std::string(79, 'a') + "\b\b");

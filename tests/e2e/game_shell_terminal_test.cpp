@@ -110,30 +110,39 @@ TEST(GameInAShell, StoppedFromOutsideThenFgTakesTheTerminalBack) {
   playOnAndEnd(shell);
 }
 
-// In the background, started there (talverin &) or sent there (Ctrl+Z, bg), then fg: the game
-// takes the terminal once it is given it (fg sends no SIGCONT to a job that runs), and gives the
-// shell back the modes the shell had, not those of its line editor when the game started. With
-// SIGTTOU ignored the game cannot wait stopped, and looks for the terminal instead.
+// In the background, started there (talverin &) or sent there (Ctrl+Z or a stop from outside,
+// then bg), then fg: the game's screen is not up behind the shell, the game takes the terminal
+// once it is given it (fg sends no SIGCONT to a job that runs), and gives the shell back the
+// modes the shell had, not those of its line editor when the game started. With SIGTTOU
+// ignored the game cannot wait stopped, and looks for the terminal instead.
 TEST(GameInAShell, InTheBackgroundThenFgTakesTheTerminal) {
+  enum class Stop { None, CtrlZ, FromOutside };  // how a game started in front is stopped
   struct Case {
     const char* how;
     std::string command;  // typed after the shell's note of the modes
-    bool thenCtrlZAndBg;
+    Stop thenStopAndBg;
   };
   const std::string game = TALVERIN_PATH;
   const Case cases[] = {
-      {"started with &", game + " &", false},
-      {"started with & and SIGTTOU ignored", "(trap '' TTOU; exec " + game + ") &", false},
-      {"Ctrl+Z, then bg", game, true},
+      {"started with &", game + " &", Stop::None},
+      {"started with & and SIGTTOU ignored", "(trap '' TTOU; exec " + game + ") &", Stop::None},
+      {"Ctrl+Z, then bg", game, Stop::CtrlZ},
+      {"stopped from outside, then bg", game, Stop::FromOutside},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     VtSession shell(interactiveShell());
     ASSERT_TRUE(shell.waitForText("$ "));
     shell.type("before=$(stty -g); " + c.command + "\r");
-    if (c.thenCtrlZAndBg) {
+    if (c.thenStopAndBg != Stop::None) {
       ASSERT_TRUE(waitForCountPromptIn(shell));
-      shell.pressCtrl('z');
+      if (c.thenStopAndBg == Stop::CtrlZ) {
+        shell.pressCtrl('z');
+      } else {
+        const pid_t running = childOfShell(shell);
+        ASSERT_GT(running, 0);
+        ASSERT_EQ(kill(running, SIGSTOP), 0);
+      }
       ASSERT_TRUE(shell.waitForText("Stopped"));
       shell.type("bg\r");
     } else {
