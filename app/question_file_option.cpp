@@ -1,6 +1,7 @@
 #include "app/question_file_option.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/command_line.h"
 #include "questions/file_loader.h"
@@ -34,7 +35,7 @@ std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
     return std::nullopt;
   }
   if (!format) format = formatForText(file.bytes);
-  QuestionFileReading reading = readQuestionText(*format, file.bytes);
+  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
   if (reading.errors.empty() && !choice.category.empty()) {
     if (const auto error = keepCategory(reading, choice.category)) {
       reading.errors.push_back({0, *error});

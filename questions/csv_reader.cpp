@@ -6,12 +6,15 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/text_console.h"
 #include "questions/answer_typing.h"
 #include "questions/file_text.h"
 #include "questions/letter_case.h"
 #include "text/unicode_normalisation.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -90,26 +93,12 @@ class RowReader {
   }
 
   // The end of the unquoted text from the reading position: the next separator or line end;
-  // `plain` says whether the text is all printable ASCII. Eight bytes at a time, as most of a
-  // file is such text.
+  // `plain` says whether the text is all printable ASCII, as most of a file is.
   std::size_t unquotedEnd(bool& plain) const {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t HighBits = 0x8080808080808080u;
-    const std::uint64_t separators = Ones * static_cast<unsigned char>(separator_);
     const char* const data = text_.data();
     const std::size_t size = text_.size();
-    std::size_t end = at_;
+    std::size_t end = at_ + printableAsciiPrefixBefore(text_.substr(at_), separator_);
     plain = true;
-    for (; end + sizeof(std::uint64_t) <= size; end += sizeof(std::uint64_t)) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, data + end, sizeof word);
-      const std::uint64_t matched = word ^ separators;
-      const std::uint64_t separator = (matched - Ones) & ~matched & HighBits;
-      const std::uint64_t control = (word - Ones * 0x20) & ~word & HighBits;
-      if ((separator | control) != 0) break;
-      // A byte of 127 or more (a letter beyond ASCII) has its high bit set after adding 1.
-      if ((((word + Ones) | word) & HighBits) != 0) plain = false;
-    }
     for (; end < size; ++end) {
       const auto c = static_cast<unsigned char>(data[end]);
       if (c == static_cast<unsigned char>(separator_) || c == '\n' || c == '\r') break;
@@ -192,10 +181,28 @@ class RowReader {
   bool* unclosed_ = nullptr;
 };
 
+// memchr finds a byte many at a time, where a loop over the bytes takes them one by one.
+std::size_t lineFeeds(std::string_view text) {
+  std::size_t count = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
 // Spaces and tabs, tested directly: find_first_not_of looks each character up in its set.
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-bool isBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), isSpaceOrTab); }
+// A loop of its own: most texts end the test at their first character.
+bool isBlank(std::string_view text) {
+  for (const char c : text) {
+    if (!isSpaceOrTab(c)) return false;
+  }
+  return true;
+}
 
 bool rowIsEmpty(const Row& row) {
   for (std::size_t i = 0; i < row.count; ++i) {
@@ -290,10 +297,15 @@ bool keepAnswer(const Field& field, QuestionFileReading& reading) {
     reading.warnings.push_back(
         {field.line, "the spaces around the answer " + quoted(field.text) + " are left out"});
   }
-  if (const auto why = whyNeverTyped(answer)) {
-    reading.errors.push_back(
-        {field.line, "the answer " + quoted(answer) + " can never be typed: " + *why});
-    return false;
+  // Printable ASCII that fits the answer line, without a space in front, can always be typed.
+  const bool typeable =
+      field.plain && answer.size() <= static_cast<std::size_t>(LineBufferCapacity);
+  if (!typeable) {
+    if (const auto why = whyNeverTyped(answer)) {
+      reading.errors.push_back(
+          {field.line, "the answer " + quoted(answer) + " can never be typed: " + *why});
+      return false;
+    }
   }
   QuestionList& list = reading.list;
   list.answers.push_back({keepText(list, answer), {}, FullMarks});
@@ -357,15 +369,17 @@ void readRow(const Row& row, const Columns& columns, char separator, QuestionFil
 
 }  // namespace
 
-QuestionFileReading readCsvQuestions(std::string_view text) {
+QuestionFileReading readCsvQuestions(std::string_view text, std::shared_ptr<const void> textOwner) {
   QuestionFileReading reading;
+  if (textOwner) keepFileBytes(reading.list, text, std::move(textOwner));
   const char separator = findSeparator(text);  // before the mark is taken off: it takes it itself
   text = withoutByteOrderMark(text);
   findUnshowableText(text, reading.errors);
-  // The questions' texts take about what the file does.
-  reading.list.texts.reserve(text.size());
+  // Copied, the questions' texts take about what the file does; left in the file's bytes, the
+  // few that change take little.
+  if (reading.list.fileBytes.empty()) reading.list.texts.reserve(text.size());
   // A question a line, about: the lists grow without copying themselves over and over.
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const std::size_t lines = lineFeeds(text) + 1;
   reading.list.questions.reserve(lines);
   reading.list.answers.reserve(2 * lines);  // an answer and a further one, often
   reading.separatorName = separatorName(separator);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "questions/question_list.h"
@@ -13,8 +14,10 @@
 // cells are all header words (question/q, answer/a, reference/ref/verse/bible reference/source,
 // alternatives, in any letter case) is a header, and says which column holds what; rows with
 // nothing in them are skipped. Every problem is noted with its line; the questions are kept
-// either way.
-QuestionFileReading readCsvQuestions(std::string_view text);
+// either way. With an owner that keeps the text alive, the questions' texts that need no change
+// are views of it (QuestionList::fileBytes) rather than copies.
+QuestionFileReading readCsvQuestions(std::string_view text,
+                                     std::shared_ptr<const void> textOwner = nullptr);
 
 // The separator of a CSV file's text, from its first record that is not empty (a byte-order mark
 // at the start is no part of it).

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
-// A file's bytes, or why they cannot be had.
+// A file's bytes, or why they cannot be had. The bytes live as long as `storage` does, which a
+// question list read from them may share (readQuestionText's owner), so they are never copied.
 struct LoadedFile {
-  std::string bytes;
+  std::string_view bytes;
+  std::shared_ptr<const void> storage;
   std::string error;  // not empty: the file was refused, and this says why
 };
 

@@ -33,8 +33,13 @@ void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {
   int line = 1;
   bool noted = false;  // this line has its note already
   for (std::size_t at = 0; at < text.size();) {
-    // Most of a file is printable ASCII, which needs no decoding.
-    at += printableAsciiPrefix(text.substr(at));
+    // Most of a file is printable ASCII on lines, which needs no decoding.
+    const PlainRun plain = printableAsciiLines(text.substr(at));
+    at += plain.length;
+    if (plain.lineFeeds > 0) {
+      line += static_cast<int>(plain.lineFeeds);
+      noted = false;
+    }
     if (at >= text.size()) break;
     const char byte = text[at];
     if (byte == '\n' || (byte == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) {

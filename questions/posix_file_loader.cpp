@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "questions/file_loader.h"
 
@@ -28,7 +31,35 @@ std::string tooLarge(std::uint64_t largestBytes) {
   return "larger than the " + limit + " a question file may have";
 }
 
-LoadedFile refused(std::string why) { return {{}, std::move(why)}; }
+LoadedFile refused(std::string why) { return {{}, nullptr, std::move(why)}; }
+
+#if defined(MAP_POPULATE)
+constexpr int PopulatedAtOnce = MAP_POPULATE;
+#else
+constexpr int PopulatedAtOnce = 0;
+#endif
+
+// Memory for a file's bytes, its pages made present in one call rather than one fault at a time
+// as the reading fills them: for a large file the faults cost more than the reading itself.
+class FileBytes {
+ public:
+  explicit FileBytes(std::size_t size) : size_(size) {
+    void* const mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | PopulatedAtOnce, -1, 0);
+    if (mapped != MAP_FAILED) data_ = static_cast<char*>(mapped);
+  }
+  ~FileBytes() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_;
+};
 
 // Closes the descriptor however the reading ends.
 struct OpenFile {
@@ -55,15 +86,21 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
   if (file.fd < 0) return refused(std::strerror(errno));
   if (fstat(file.fd, &status) != 0) return refused(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
-  LoadedFile loaded;
-  // Read straight into the text's own storage, a chunk more than the file's size so that the end
-  // of the file is seen in the same call; a file that grows meanwhile gets more room.
-  std::string& bytes = loaded.bytes;
+  // Read straight into the storage the questions keep, a chunk more than the file's size so that
+  // the end of the file is seen in the same call; a file that grows meanwhile gets more room.
+  auto bytes =
+      std::make_unique<FileBytes>(static_cast<std::size_t>(status.st_size) + ReadChunkBytes);
+  if (bytes->data() == nullptr) return refused(std::strerror(errno));
   std::size_t filled = 0;
-  bytes.resize(static_cast<std::size_t>(status.st_size) + ReadChunkBytes);
   for (;;) {
-    if (bytes.size() - filled < ReadChunkBytes) bytes.resize(bytes.size() + ReadChunkBytes);
-    const ssize_t count = read(file.fd, bytes.data() + filled, bytes.size() - filled);
+    if (bytes->size() - filled < ReadChunkBytes) {
+      // Twice the room, so that a file that keeps growing is not copied over and over.
+      auto larger = std::make_unique<FileBytes>(2 * bytes->size());
+      if (larger->data() == nullptr) return refused(std::strerror(errno));
+      std::memcpy(larger->data(), bytes->data(), filled);
+      bytes = std::move(larger);
+    }
+    const ssize_t count = read(file.fd, bytes->data() + filled, bytes->size() - filled);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -73,6 +110,8 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
     // A file that grows while it is read is held to the same limit.
     if (filled > largestBytes) return refused(tooLarge(largestBytes));
   }
-  bytes.resize(filled);
+  LoadedFile loaded;
+  loaded.bytes = std::string_view(bytes->data(), filled);
+  loaded.storage = std::shared_ptr<const FileBytes>(std::move(bytes));
   return loaded;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "console/screen.h"
 #include "questions/csv_reader.h"
@@ -103,14 +104,18 @@ std::string unknownEndingError(std::string_view name) {
                          "format, or --format csv or --format gift says it"});
 }
 
-QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text) {
+QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
+                                     std::shared_ptr<const void> textOwner) {
   if (text.empty()) {
     QuestionFileReading empty;
     empty.errors.push_back({0, "the file is empty"});
     return empty;
   }
-  QuestionFileReading reading =
-      format == QuestionFormat::Csv ? readCsvQuestions(text) : readGiftQuestions(text);
+  // A GIFT file's texts are nearly all rewritten (unescaped, converted from HTML), so they are
+  // copied and its bytes let go; most of a CSV file's stay where they are.
+  QuestionFileReading reading = format == QuestionFormat::Csv
+                                    ? readCsvQuestions(text, std::move(textOwner))
+                                    : readGiftQuestions(text);
   if (reading.list.questions.empty() && reading.errors.empty()) {
     reading.errors.push_back({0, "no question the game can ask"});
     // A teacher who sees every question refused needs to know why each was.

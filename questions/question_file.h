@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,9 @@ std::string unknownEndingError(std::string_view name);
 // The file's text read in its format and normalised to NFC. Besides each reader's own, an empty
 // file and a file with no question left to ask are errors; the latter lists, by line, why each
 // question was left out. The errors are in line order.
-QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text);
+// With an owner that keeps the text alive, a CSV file's texts are views of it where they can be.
+QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
+                                     std::shared_ptr<const void> textOwner = nullptr);
 
 // Keeps only the questions under the category named (a path's last part, or the whole path, in
 // any letter case); the error when no category has that name, naming those the file has.

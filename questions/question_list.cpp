@@ -1,10 +1,32 @@
 #include "questions/question_list.h"
 
+#include <cstdint>
+#include <utility>
+
 std::string_view textOf(const QuestionList& list, TextSpan span) {
+  if ((span.offset & InFileBytes) != 0) {
+    return list.fileBytes.substr(span.offset & ~InFileBytes, span.size);
+  }
   return std::string_view(list.texts).substr(span.offset, span.size);
 }
 
+void keepFileBytes(QuestionList& list, std::string_view bytes, std::shared_ptr<const void> owner) {
+  if (bytes.size() >= InFileBytes) return;  // beyond what a span can point into: copied instead
+  list.fileBytes = bytes;
+  list.fileOwner = std::move(owner);
+}
+
 TextSpan keepText(QuestionList& list, std::string_view text) {
+  // Compared as addresses, which any two pointers may be, where `<` on pointers into different
+  // objects need not order them: one unsigned test says whether the text starts in the file, one
+  // more whether it ends there.
+  const auto offset = reinterpret_cast<std::uintptr_t>(text.data()) -
+                      reinterpret_cast<std::uintptr_t>(list.fileBytes.data());
+  if (!list.fileBytes.empty() && offset <= list.fileBytes.size() &&
+      text.size() <= list.fileBytes.size() - offset) {
+    return {static_cast<std::uint32_t>(offset) | InFileBytes,
+            static_cast<std::uint32_t>(text.size())};
+  }
   const TextSpan span{static_cast<std::uint32_t>(list.texts.size()),
                       static_cast<std::uint32_t>(text.size())};
   list.texts += text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,9 @@
 #include "questions/decimal_number.h"
 
 // A list of questions the game asks: the built-in bank's or a file's, in their order. Their texts
-// live in one block, and each question refers to its parts of it, so that a large file costs
-// little more than its own size.
+// live in one block, or stay where they are in the file's own bytes when they need no change, and
+// each question refers to its parts of them, so that a large file costs little more than its own
+// size and is not copied.
 
 // How a typed answer is judged.
 enum class Judging : std::uint8_t {
@@ -20,11 +22,15 @@ enum class Judging : std::uint8_t {
   Choice,         // the letter of the right choice, in either case
 };
 
-// A part of QuestionList::texts.
+// A part of QuestionList::texts, or, with InFileBytes set in its offset, of
+// QuestionList::fileBytes.
 struct TextSpan {
   std::uint32_t offset = 0;
   std::uint32_t size = 0;
 };
+
+// A flag in TextSpan::offset; every question file is far smaller than the 2 GB it leaves.
+constexpr std::uint32_t InFileBytes = 1u << 31;
 
 constexpr int FullMarks = 100;  // the weight of an answer that is wholly right
 
@@ -58,6 +64,10 @@ struct ListedQuestion {
 
 struct QuestionList {
   std::string texts;
+  // The bytes of the file the list was read from, kept alive by fileOwner; empty when the reader
+  // was given no owner, and then every text is copied into `texts`.
+  std::string_view fileBytes;
+  std::shared_ptr<const void> fileOwner;
   std::vector<ListedAnswer> answers;
   std::vector<NumberRange> ranges;
   std::vector<ListedQuestion> questions;
@@ -69,7 +79,9 @@ struct QuestionList {
 };
 
 std::string_view textOf(const QuestionList& list, TextSpan span);
-// Keeps a text in the list's block.
+// Makes the list's texts views of `bytes` where they can be, `owner` keeping them alive.
+void keepFileBytes(QuestionList& list, std::string_view bytes, std::shared_ptr<const void> owner);
+// Keeps a text: a view of it when it lies in the list's fileBytes, a copy in its block otherwise.
 TextSpan keepText(QuestionList& list, std::string_view text);
 
 // One question as the game asks it.

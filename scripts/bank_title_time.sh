@@ -1,7 +1,8 @@
 #!/bin/sh
 # How much later the title shows with a question file of 100,000 questions than with the
 # built-in bank: both start-ups measured in a pseudo-terminal by vt_measure (median of the runs),
-# and their ratio, which should stay within 3. Prints figures; it is no test.
+# and their ratio, which should stay within 3; then the peak memory of reading that file (--check,
+# by GNU time where it is installed). Prints figures; it is no test.
 # Usage: scripts/bank_title_time.sh [build-dir] [runs]   (defaults: build, 9)
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,3 +31,9 @@ echo "title after (median of $runs): built-in bank $builtin ms, 100,000-question
 awk -v a="$builtin" -v b="$with_file" 'BEGIN {
     printf "ratio %.2f (goal: at most 3); the file adds %.1f ms\n", b / a, b - a
 }'
+if [ -x /usr/bin/time ]; then
+    peak_kb=$(/usr/bin/time -f %M "$game" --check "$file" 2>&1 >/dev/null | tail -n 1)
+    awk -v kb="$peak_kb" -v bytes="$(wc -c <"$file")" 'BEGIN {
+        printf "peak memory reading it (--check): %.1f MB, for a file of %.1f MB\n", kb / 1024, bytes / 1048576
+    }'
+fi

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -175,18 +180,133 @@ bool isSingleCellCharacter(char32_t character) {
   return !inRanges(ZeroWidth, character) && !inRanges(Wide, character);
 }
 
-std::size_t printableAsciiPrefix(std::string_view text) {
-  constexpr std::uint64_t Ones = 0x0101010101010101u;
-  constexpr std::uint64_t HighBits = 0x8080808080808080u;
+namespace {
+
+constexpr char FirstPrintable = 0x20;
+constexpr char Delete = 0x7F;
+
+bool isPrintableAscii(char c) { return c >= FirstPrintable && c < Delete; }
+
+#if defined(__SSE2__)
+// The bits set in a mask of at most 16: there are few, and a loop needs no library call on
+// processors without a popcount instruction.
+std::size_t bitsSet(unsigned mask) {
+  std::size_t count = 0;
+  for (; mask != 0; mask &= mask - 1) ++count;
+  return count;
+}
+#endif
+
+// The run at the front of `text` of printable ASCII but `stop`, and of line feeds too when
+// CountLines, counted in `lineFeeds`. Sixteen bytes at a time where the processor has SSE2, as
+// most of a question file is such text; byte by byte elsewhere.
+template <bool CountLines>
+std::size_t asciiRun(std::string_view text, int stop, std::size_t& lineFeeds) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   std::size_t at = 0;
-  for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    // A byte below 32 borrows into its high bit; a byte of 127 or more has it set after adding 1.
-    const std::uint64_t below = (word - Ones * 0x20) & ~word & HighBits;
-    const std::uint64_t above = ((word + Ones) | word) & HighBits;
-    if ((below | above) != 0) break;
+#if defined(__SSE2__)
+  constexpr std::size_t Lane = sizeof(__m128i);
+  constexpr unsigned AllLanes = 0xFFFFu;
+  const __m128i belowPrintable = _mm_set1_epi8(FirstPrintable - 1);
+  const __m128i del = _mm_set1_epi8(Delete);
+  const __m128i stopByte = _mm_set1_epi8(static_cast<char>(stop));
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const auto printable = [&](__m128i bytes) {
+    // Compared as signed bytes, those of 128 and more are below the printable ones.
+    return _mm_and_si128(_mm_cmpgt_epi8(bytes, belowPrintable), _mm_cmplt_epi8(bytes, del));
+  };
+  if constexpr (CountLines) {
+    // A whole file at a time: two lanes a step, their line feeds added up lane by lane and
+    // summed now and then, before a lane's count could pass 255.
+    constexpr unsigned StepsBeforeSum = 127;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i counts = zero;
+    unsigned steps = 0;
+    const auto sum = [&] {
+      const __m128i sums = _mm_sad_epu8(counts, zero);
+      lineFeeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+      counts = zero;
+      steps = 0;
+    };
+    for (; at + 2 * Lane <= size; at += 2 * Lane) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + Lane));
+      const __m128i firstFeeds = _mm_cmpeq_epi8(first, lineFeed);
+      const __m128i secondFeeds = _mm_cmpeq_epi8(second, lineFeed);
+      const __m128i kept = _mm_and_si128(_mm_or_si128(printable(first), firstFeeds),
+                                         _mm_or_si128(printable(second), secondFeeds));
+      if (static_cast<unsigned>(_mm_movemask_epi8(kept)) != AllLanes) break;
+      // A lane that matched is all ones, -1: subtracting it counts one.
+      counts = _mm_sub_epi8(_mm_sub_epi8(counts, firstFeeds), secondFeeds);
+      if (++steps == StepsBeforeSum) sum();
+    }
+    sum();
   }
-  while (at < text.size() && text[at] >= 0x20 && text[at] < 0x7F) ++at;
+  // The rest a lane at a time, up to the byte that ends the run.
+  for (; at + Lane <= size; at += Lane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    __m128i kept = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, stopByte), printable(bytes));
+    unsigned feeds = 0;
+    if constexpr (CountLines) {
+      const __m128i fed = _mm_cmpeq_epi8(bytes, lineFeed);
+      kept = _mm_or_si128(kept, fed);
+      feeds = static_cast<unsigned>(_mm_movemask_epi8(fed));
+    }
+    const auto keptLanes = static_cast<unsigned>(_mm_movemask_epi8(kept));
+    if (keptLanes != AllLanes) {
+      const int first = std::countr_zero(~keptLanes);
+      if constexpr (CountLines) lineFeeds += bitsSet(feeds & ((1u << first) - 1));
+      return at + static_cast<std::size_t>(first);
+    }
+    if constexpr (CountLines) lineFeeds += bitsSet(feeds);
+  }
+#endif
+  if constexpr (!CountLines) {
+    // Eight bytes at a time, for a short text or the end of one. A byte below 32 or the stop
+    // byte borrows into its high bit; one of 127 or more has it set after adding 1.
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    const std::uint64_t stops = Ones * static_cast<unsigned char>(stop);
+    for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data + at, sizeof word);
+      const std::uint64_t matched = word ^ stops;
+      const std::uint64_t stopped = (matched - Ones) & ~matched;
+      const std::uint64_t below = (word - Ones * FirstPrintable) & ~word;
+      const std::uint64_t above = (word + Ones) | word;
+      if (((stopped | below | above) & HighBits) != 0) break;
+    }
+  }
+  for (; at < size; ++at) {
+    const char c = data[at];
+    if (CountLines && c == '\n') {
+      ++lineFeeds;
+      continue;
+    }
+    if (!isPrintableAscii(c) || c == stop) break;
+  }
   return at;
+}
+
+// No byte of a text is this: a run stopped by it stops only where the text stops being plain.
+constexpr int NoStop = 256;
+
+}  // namespace
+
+std::size_t printableAsciiPrefix(std::string_view text) {
+  std::size_t unused = 0;
+  return asciiRun<false>(text, NoStop, unused);
+}
+
+std::size_t printableAsciiPrefixBefore(std::string_view text, char stop) {
+  std::size_t unused = 0;
+  return asciiRun<false>(text, static_cast<unsigned char>(stop), unused);
+}
+
+PlainRun printableAsciiLines(std::string_view text) {
+  PlainRun run;
+  run.length = asciiRun<true>(text, NoStop, run.lineFeeds);
+  return run;
 }

@@ -41,5 +41,15 @@ void removeLastUtf8Character(std::string& text);
 bool isSingleCellCharacter(char32_t character);
 
 // The length of the run of printable ASCII (32 to 126) at the front of `text`: the common case of
-// a question file, checked eight bytes at a time.
+// a question file, checked many bytes at a time.
 std::size_t printableAsciiPrefix(std::string_view text);
+// The same run, cut before the first `stop` byte in it.
+std::size_t printableAsciiPrefixBefore(std::string_view text, char stop);
+
+// The run at the front of `text` of printable ASCII and line feeds, and how many line feeds it
+// holds: most of a question file, whose lines need counting only where something is wrong.
+struct PlainRun {
+  std::size_t length = 0;
+  std::size_t lineFeeds = 0;
+};
+PlainRun printableAsciiLines(std::string_view text);

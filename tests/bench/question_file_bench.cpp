@@ -3,6 +3,7 @@
 // bytes per question, beside the file's own size. Run ./tests/bench/question_file_bench.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "questions/question_file.h"
@@ -44,16 +45,20 @@ std::string giftFile() {
   return text;
 }
 
+// The file's own bytes count too: the list keeps them, its texts views of them.
 std::size_t bytesTaken(const QuestionList& list) {
-  return list.texts.capacity() + list.answers.capacity() * sizeof(ListedAnswer) +
+  return list.fileBytes.size() + list.texts.capacity() +
+         list.answers.capacity() * sizeof(ListedAnswer) +
          list.ranges.capacity() * sizeof(NumberRange) +
          list.questions.capacity() * sizeof(ListedQuestion);
 }
 
 void readFile(benchmark::State& state, QuestionFormat format, const std::string& text) {
   std::size_t bytes = 0;
+  // As the game reads a loaded file: the text outlives the reading, which keeps views of it.
+  const auto owner = std::make_shared<int>(0);
   for (auto _ : state) {
-    const QuestionFileReading reading = readQuestionText(format, text);
+    const QuestionFileReading reading = readQuestionText(format, text, owner);
     if (reading.list.questions.size() != FileQuestions || !reading.errors.empty()) {
       state.SkipWithError("the generated file did not read as 100,000 questions");
       return;

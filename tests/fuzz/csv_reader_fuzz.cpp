@@ -1,5 +1,5 @@
 // Fuzzes the CSV question file reader: any bytes, read without a crash or a hang, and with the
-// invariants of reading_checks.h.
+// invariants of reading_checks.h, its texts copied or left in the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  checkQuestionFileReading(text, readCsvQuestions(text));
+  checkReadingBothWays(text, readCsvQuestions);
   return 0;
 }

@@ -4,18 +4,23 @@
 // only questions the game can show and whose answers can be typed and are judged right.
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "console/screen.h"
 #include "questions/answer_judging.h"
 #include "questions/answer_typing.h"
+#include "questions/question_file.h"
 #include "questions/question_list.h"
 #include "quiz/question_wrap.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "text/utf8.h"
 
 FUZZ_UNTRACED inline bool inBlock(const QuestionList& list, TextSpan span) {
-  return span.offset <= list.texts.size() && span.size <= list.texts.size() - span.offset;
+  const bool inFile = (span.offset & InFileBytes) != 0;
+  const std::size_t offset = span.offset & ~InFileBytes;
+  const std::size_t size = inFile ? list.fileBytes.size() : list.texts.size();
+  return offset <= size && span.size <= size - offset;
 }
 
 // Valid UTF-8 with no control character but, where allowed, the line break of a question.
@@ -91,4 +96,19 @@ FUZZ_UNTRACED inline void checkQuestionFileReading(std::string_view text,
       }
     }
   }
+}
+
+// A reader reads the same whether its texts are copied or left in the file's bytes; the viewed
+// reading keeps the invariants too.
+template <typename Reader>
+FUZZ_UNTRACED void checkReadingBothWays(std::string_view text, Reader read) {
+  const QuestionFileReading copied = read(text, nullptr);
+  checkQuestionFileReading(text, copied);
+  // The fuzzer's bytes outlive the reading: an owner that owns nothing keeps them well enough.
+  const QuestionFileReading viewed = read(text, std::make_shared<int>(0));
+  checkQuestionFileReading(text, viewed);
+  fuzzCheck(questionListing("f", viewed) == questionListing("f", copied) &&
+                checkReport("f", viewed) == checkReport("f", copied) &&
+                viewed.errors == copied.errors,
+            "views of the file's bytes read as copies do");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,19 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b",
         "3 Is it ? or ! | c | r | exact: c"}},
   };
-  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvQuestions(c.text)), c.read) << c.what;
+  for (const CsvCase& c : cases)
+    EXPECT_EQ(describedBothWays(readCsvQuestions, c.text), c.read) << c.what;
+}
+
+TEST(CsvBankReader, CopiesOnlyTheTextsThatChange) {
+  const std::string text = "Q,a ,r\n\"Q\"\"2\",b,r\n";
+  const QuestionFileReading reading = readCsvQuestions(text, std::make_shared<int>(0));
+  ASSERT_EQ(reading.list.questions.size(), 2u);
+  const auto inFile = [](TextSpan span) { return (span.offset & InFileBytes) != 0; };
+  const ListedQuestion& plain = reading.list.questions[0];
+  EXPECT_TRUE(inFile(plain.question) && inFile(plain.shownAnswer) && inFile(plain.reference));
+  EXPECT_FALSE(inFile(reading.list.questions[1].question));
+  EXPECT_EQ(reading.list.texts, "Q\"2");  // unquoted, the only text that changed
 }
 
 TEST(CsvBankReader, FindsTheSeparatorInTheFirstRecord) {
@@ -138,7 +151,8 @@ TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
         "2 error: text that is not UTF-8 (the byte \\xc3); save the file as UTF-8",
         "2 error: the answer \"\\xc3(\" can never be typed: it is not valid UTF-8"}},
   };
-  for (const CsvCase& c : cases) EXPECT_EQ(describe(readCsvQuestions(c.text)), c.read) << c.what;
+  for (const CsvCase& c : cases)
+    EXPECT_EQ(describedBothWays(readCsvQuestions, c.text), c.read) << c.what;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "questions/question_file.h"
 #include "questions/question_list.h"
 
 // A decimal as a table writes it: "2", "-0.5", "1.5e+300" for a long one.
@@ -82,4 +86,15 @@ inline std::vector<std::string> describe(const QuestionFileReading& reading) {
     lines.push_back(std::to_string(note.line) + " warning: " + note.what);
   }
   return lines;
+}
+
+// The reading of a file's text described, once checked to be the same whether its texts are
+// copied or left where they are in the file's bytes (as the game reads a loaded file).
+template <typename Reader>
+std::vector<std::string> describedBothWays(Reader read, const std::string& text) {
+  const QuestionFileReading copied = read(text, nullptr);
+  const QuestionFileReading viewed = read(text, std::make_shared<int>(0));
+  EXPECT_EQ(describe(viewed), describe(copied)) << "with views of the file's bytes";
+  EXPECT_EQ(questionListing("f", viewed), questionListing("f", copied));
+  return describe(copied);
 }

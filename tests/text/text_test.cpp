@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -42,6 +46,43 @@ TEST(Normalisation, MarksLeftOutForForgivingComparison) {
 }
 
 // Whatever a file's name, an option or a file's words hold, a message shows it as text.
+// The runs are taken many bytes at a time: each byte that may end one is tried at every place in
+// a text longer than several of those steps, and at places far into a long one (whose line feeds
+// are summed on the way now and then), against the runs taken a byte at a time.
+TEST(PlainRuns, EndWhereTheTextStopsBeingPlain) {
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+  const auto runOf = [](const std::string& text, auto inRun) {
+    std::size_t length = 0;
+    while (length < text.size() && inRun(text[length])) ++length;
+    return length;
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> places;  // a text's size, a place in it
+  for (std::size_t at = 0; at < 12; ++at) places.emplace_back(12, at);
+  for (std::size_t at = 0; at < 40; ++at) places.emplace_back(40, at);
+  for (const std::size_t at : {0u, 4095u, 4096u, 8127u, 8128u, 8129u, 12345u, 19999u}) {
+    places.emplace_back(20000, at);
+  }
+  for (const char end : {'\x00', '\t', '\r', '\x1f', '\x7f', '\x80', '\xc3', '\xff', ','}) {
+    for (const auto& [size, at] : places) {
+      std::string text(size, 'a');
+      for (std::size_t feed = 3; feed < size; feed += 7) text[feed] = '\n';
+      text[at] = end;
+      EXPECT_EQ(printableAsciiPrefix(text), runOf(text, printable)) << at;
+      EXPECT_EQ(printableAsciiPrefixBefore(text, ','),
+                runOf(text, [&](char c) { return printable(c) && c != ','; }))
+          << at;
+      const std::size_t lines = runOf(text, [&](char c) { return printable(c) || c == '\n'; });
+      const PlainRun run = printableAsciiLines(text);
+      EXPECT_EQ(run.length, lines) << int(end) << " at " << at;
+      EXPECT_EQ(run.lineFeeds,
+                static_cast<std::size_t>(std::count(text.data(), text.data() + lines, '\n')))
+          << int(end) << " at " << at;
+    }
+  }
+  // Nothing but line feeds: more in each place of a step than a byte counts.
+  EXPECT_EQ(printableAsciiLines(std::string(20000, '\n')).lineFeeds, 20000u);
+}
+
 TEST(ShownText, ControlsAndReorderingAreEscaped) {
   EXPECT_EQ(shownText("ruth.csv"), "ruth.csv");
   EXPECT_EQ(shownText("a\nb\x1b[2J\x7f"), "a\\nb\\x1b[2J\\x7f");
