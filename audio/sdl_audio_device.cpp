@@ -176,6 +176,7 @@ class DeviceThread {
   void start(Lock& hold);
   void park(Lock& hold);
   void close(Lock& hold);
+  void unpark(Lock& hold);
   void unlocked(Lock& hold, bool mayHang, const std::function<void()>& call) {
     link_->mayHang = mayHang;
     hold.unlock();
@@ -399,6 +400,27 @@ void DeviceThread::park(Lock& hold) {
   holdsDeviceLock_ = true;
 }
 
+// A parked device's callback thread sleeps on SDL's device lock. A driver that calls back from
+// a thread of its own (SDL's PipeWire driver) frees that lock in the close before it stops the
+// thread, and a thread still asleep on the lock then sleeps on freed memory for good: the close,
+// which waits for it, never returns, and the server goes on driving the stream (a wakeup of
+// the program every buffer). So the lock is let go first and the stream runs, silent, until a
+// callback has come, which puts SDL's thread past the lock; then it is paused again.
+void DeviceThread::unpark(Lock& hold) {
+  Link& link = *link_;
+  const std::int64_t since = GameClock::monotonicNs();
+  unlocked(hold, false, [this] {
+    sdl_->pauseAudioDevice(device_, 0);
+    sdl_->unlockAudioDevice(device_);
+  });
+  holdsDeviceLock_ = false;
+  const std::int64_t until = since + ns(SdlAudioDevice::KeepsUpWithin);
+  while (link.lastCallback.load() < since && GameClock::monotonicNs() < until) {
+    link.changed.wait_for(hold, SdlAudioDevice::UnparkPollEvery);
+  }
+  unlocked(hold, false, [this] { sdl_->pauseAudioDevice(device_, 1); });
+}
+
 void DeviceThread::close(Lock& hold) {
   Link& link = *link_;
   // Closing waits for SDL's thread, which a device that stopped taking sound may never let go:
@@ -406,11 +428,9 @@ void DeviceThread::close(Lock& hold) {
   const bool keepsUp =
       holdsDeviceLock_ || fresh_ ||
       GameClock::monotonicNs() - link.lastCallback.load() < ns(SdlAudioDevice::KeepsUpWithin);
-  unlocked(hold, !keepsUp, [this] {
-    // Released, still paused, SDL's thread writes silence until the close ends it.
-    if (holdsDeviceLock_) sdl_->unlockAudioDevice(device_);
-    sdl_->closeAudioDevice(device_);
-  });
+  if (holdsDeviceLock_) unpark(hold);
+  // Still paused, SDL's thread writes silence until the close ends it.
+  unlocked(hold, !keepsUp, [this] { sdl_->closeAudioDevice(device_); });
   holdsDeviceLock_ = false;
   device_ = 0;
   {

@@ -29,7 +29,9 @@
 // thread sleeps on that lock right before its callback, waking nobody, and the next sound starts
 // with the very next buffer. That SDL's thread takes the device lock around each callback is not
 // documented; it holds in SDL 2.26.5, and drivers that call back from a thread of their own
-// block that thread on the lock instead, which is as quiet. The pause stays in any case.
+// block that thread on the lock instead, which is as quiet. The pause stays in any case. Such a
+// driver (SDL's PipeWire one) frees the lock in its close before it stops that thread: a parked
+// device is let run until it has called back before it is closed.
 //
 // Lock order: the link's own lock (the device thread's orders), then its target lock (what the
 // callback renders from), then the schedule's lock. SDL's callback takes only the last two, and
@@ -79,6 +81,9 @@ class SdlAudioDevice final : public ToneOutput {
   static constexpr std::chrono::milliseconds ExitWait{500};
   // A device that called back this recently is taking sound, so closing it will not hang.
   static constexpr std::chrono::milliseconds KeepsUpWithin{250};
+  // How often a parked device about to close is looked at for its first callback since it was
+  // let run: a small part of a buffer, and only once per close.
+  static constexpr std::chrono::milliseconds UnparkPollEvery{2};
   // A failed open is tried again for the next sound scheduled after it, but no sooner than this
   // after it: a server that was down is found once it is back, and one that stays down costs
   // an open a second at most while music plays.

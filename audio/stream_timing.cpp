@@ -124,14 +124,20 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
     return forTheTone ? fresh - StartLeadIn.count() : at;
   };
   if (!timing.placed) {
-    const std::int64_t queuedSinceOpen =
-        timing.joinFromNs == NoTick ? NoTick : firstToneFromNs(schedule, timing.joinFromNs);
-    if (queuedSinceOpen != NoTick && queuedSinceOpen >= target - LateOpenHold.count() &&
-        queuedSinceOpen < target - lagLimit) {
-      anchor(timing, queuedSinceOpen - StartLeadIn.count());
-      timing.heldLagNs = std::min<std::int64_t>(0, timing.anchorNs - target);
+    // The first tone of the sound the stream was opened for: queued since its device began
+    // opening, or with no open to join from, a moment before this callback. Tones from before
+    // (an earlier tune the schedule still holds) are no part of it.
+    const std::int64_t first = firstToneFromNs(
+        schedule, timing.joinFromNs == NoTick ? target - lagLimit : timing.joinFromNs);
+    if (first != NoTick && first >= target - LateOpenHold.count() &&
+        first <= target + timing.periodNs) {
+      anchor(timing, first - StartLeadIn.count());
+      // A lag longer than a fresh tone's is held, and taken out in the next silence.
+      if (first < target - lagLimit) {
+        timing.heldLagNs = std::min<std::int64_t>(0, timing.anchorNs - target);
+      }
     } else {
-      anchor(timing, startFor(target));
+      anchor(timing, target);
     }
     return frameTimeNs(timing, timing.nextFrame);
   }

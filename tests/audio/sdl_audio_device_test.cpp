@@ -38,6 +38,12 @@ struct FakeSdl {
   std::atomic<int> opens{0};
   std::atomic<int> callbacks{0};
   std::atomic<int> audibleBuffers{0};  // buffers with any sound in them
+  // As SDL's PipeWire driver: the thread takes the device lock before it looks at the pause, and
+  // the close frees that lock before it stops the thread. A close while the thread waits on the
+  // lock leaves it asleep on freed memory, and the close waiting for it, for good.
+  bool locksWhilePaused = false;
+  std::atomic<bool> closedOverASleeper{false};
+  std::atomic<int> closes{0};
 
   std::recursive_mutex deviceLock;
   std::atomic<bool> paused{true};
@@ -50,8 +56,10 @@ struct FakeSdl {
     const auto period = std::chrono::microseconds(1'000'000LL * spec.samples / spec.freq);
     while (!closing) {
       std::this_thread::sleep_for(period);
-      if (stalled || paused) continue;
+      if (stalled || (paused && !locksWhilePaused)) continue;
+      const bool closingBefore = closing;
       std::lock_guard<std::recursive_mutex> hold(deviceLock);
+      if (!closingBefore && closing) closedOverASleeper = true;
       if (paused || closing) continue;
       spec.callback(spec.userdata, reinterpret_cast<Uint8*>(buffer.data()),
                     static_cast<int>(buffer.size() * sizeof(float)));
@@ -91,6 +99,7 @@ SDL_AudioDeviceID openDevice(const char*, int, const SDL_AudioSpec* wanted, SDL_
 void closeDevice(SDL_AudioDeviceID) {
   fake.load()->closing = true;
   fake.load()->audioThread.join();  // as SDL does: a thread stuck in its callback holds the close
+  ++fake.load()->closes;
 }
 void pauseDevice(SDL_AudioDeviceID, int on) { fake.load()->paused = on != 0; }
 void lockDevice(SDL_AudioDeviceID) { fake.load()->deviceLock.lock(); }
@@ -262,6 +271,19 @@ TEST_F(SdlAudioDeviceTest, BetweenSoundsTheStreamParksAndTheNextSoundFindsItOpen
   EXPECT_LT(secondsSince(buzz), 0.25);
   EXPECT_EQ(sdl.opens, 1);
   EXPECT_TRUE(device->audible());
+}
+
+// A driver whose own thread waits on the device lock while the stream is parked (SDL's
+// PipeWire driver): the close for the silence comes only once that thread is past the lock.
+TEST_F(SdlAudioDeviceTest, ADriverThatWaitsOnTheLockWhileParkedIsClosedWithNoneWaiting) {
+  sdl.locksWhilePaused = true;
+  open();
+  queue.enqueue(toneOf(0.2));
+  queue.shutdown();
+  ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 0; }));
+  ASSERT_TRUE(eventually([&] { return sdl.closes > 0; }, SdlAudioDevice::IdleCloseAfter + 2000ms))
+      << "the device stayed open in the silence";
+  EXPECT_FALSE(sdl.closedOverASleeper) << "closed while its thread slept on the device lock";
 }
 
 // A player thinking over a question for 14 s, with a server that takes half a second to accept

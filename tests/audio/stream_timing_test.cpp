@@ -228,13 +228,14 @@ TEST(StreamTimingTest, AToneQueuedWhileTheStreamRunsAheadKeepsItsStart) {
   EXPECT_EQ(placeBuffer(timing, now, Frames, schedule, true), toneStart);
 }
 
-// A stream that starts for a tone (the first sound, or a parked stream started again) starts
-// with it: the tone queued a moment before the first callback sounds from its start, after the
-// lead-in of silence; one
-// queued long before (a device that opened late) is joined where the clock is.
+// A stream that starts for a tone (the first sound, a parked stream started again, a device
+// opened again after a silence, the schedule still holding an earlier tune) starts with it: the
+// tone queued a moment before the first callback sounds from its start, after the lead-in of
+// silence; one queued long before (a device that opened late) is joined where the clock is.
 TEST(StreamTimingTest, AStreamStartedForAToneStartsWithIt) {
   for (std::int64_t lag : {std::int64_t{0}, 3 * Ms, 40 * Ms, 4000 * Ms}) {
     ToneSchedule schedule;
+    appendTone(schedule, ToneEvent{1000, 100, 0}, tickAt(200 * Ms));  // an earlier tune's note
     const std::int64_t queued = 1000 * Ms;
     const std::uint64_t number = appendTone(schedule, ToneEvent{1000, 1000, 0}, tickAt(queued));
     const std::int64_t toneStart = tickStartNs(schedule.at(number).start);

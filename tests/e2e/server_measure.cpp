@@ -17,12 +17,12 @@
 //       seconds (default 10) from --settle seconds (default 1.5) after the
 //       opening's last note; the server alone first; and the game's CPU while the opening
 //       plays, from the title to the count prompt.
-//   server_measure wakeups [--seconds S] [--settle S]
+//   server_measure wakeups [--seconds S] [--settle S] [--route pulseaudio|pipewire|alsa]
 //       wakeups per second of every thread of the game (context switches, from /proc) at a
 //       silent prompt, over S seconds (default 5) from --settle seconds (default 3.5, past the
 //       device's close for silence) after the opening's last note, on each route: PulseAudio,
-//       PipeWire through SDL's own driver, and no sound server at all (SDL falls back to ALSA).
-//       The goal is 0.
+//       PipeWire through SDL's own driver, and no sound server at all (SDL falls back to ALSA),
+//       or only the --route named. The goal is 0.
 //   server_measure slowlink [--runs N] [--seconds MS]
 //       the one-question game on PulseAudio through a link that holds every byte MS
 //       milliseconds (default 10) each way: how much of the notes' sounding time was heard, and
@@ -32,16 +32,12 @@
 //       --silent, medians.
 // The game is started as a player starts it: real clock, the default
 // terminal environment.
-#include <dirent.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -57,6 +53,7 @@
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
 #include "tests/e2e/slow_link.h"
+#include "tests/e2e/thread_wakeups.h"
 
 namespace {
 
@@ -77,6 +74,7 @@ struct Settings {
   bool load = false;
   e2e::SoundServer server = e2e::SoundServer::PulseAudio;
   std::string driver = "pulseaudio";
+  std::string route;  // wakeups: only this route (pulseaudio, pipewire or alsa) when set
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -84,7 +82,7 @@ struct Settings {
             << "\nusage: server_measure startup|dropouts|latency|idle|wakeups|exit [--runs N] "
                "[--seconds S]"
                " [--settle S] [--load] [--server pulseaudio|pipewire] [--driver "
-               "pulseaudio|pipewire|alsa]\n";
+               "pulseaudio|pipewire|alsa] [--route pulseaudio|pipewire|alsa]\n";
   std::exit(2);
 }
 
@@ -113,6 +111,12 @@ Settings parse(int argc, char** argv) {
           name == "pipewire" ? e2e::SoundServer::PipeWire : e2e::SoundServer::PulseAudio;
     } else if (option == "--driver") {
       settings.driver = value();
+    } else if (option == "--route") {
+      settings.route = value();
+      if (settings.route != "pulseaudio" && settings.route != "pipewire" &&
+          settings.route != "alsa") {
+        usage("unknown route " + settings.route);
+      }
     } else {
       usage("unknown option " + option);
     }
@@ -337,6 +341,8 @@ void measureIdle(const Settings& settings) {
   check(game.waitForText(e2e::TitleLastRowText, StartupTimeout));
   const Clock::time_point titleAt = game.lastOutputTime();
   const auto playingBefore = game.cpuTime();
+  const e2e::ThreadSwitches threadCpuBefore = e2e::cpuNsByThread(game.pid());
+  const e2e::ThreadSwitches threadSwitchesBefore = e2e::switchesByThread(game.pid());
   check(game.waitForText("How many do you want to be asked? ", StartupTimeout));
   const double playingWallMs = milliseconds(game.lastOutputTime() - titleAt);
   const double playingMs =
@@ -344,7 +350,11 @@ void measureIdle(const Settings& settings) {
   std::cout << std::fixed << std::setprecision(3) << serverName(settings.server) << ", SDL driver "
             << settings.driver << ", while the opening plays (title to count prompt, "
             << playingWallMs / 1000.0 << " s): game " << playingMs
-            << " ms CPU = " << 100.0 * playingMs / playingWallMs << " % of one core\n";
+            << " ms CPU = " << 100.0 * playingMs / playingWallMs << " % of one core; by thread:"
+            << e2e::threadCostsBetween(threadCpuBefore, e2e::cpuNsByThread(game.pid()),
+                                       threadSwitchesBefore, e2e::switchesByThread(game.pid()),
+                                       playingWallMs / 1000.0)
+            << "\n";
   check(game.waitForCursorVisible(true, StartupTimeout));
   game.type("1\r");
   check(game.waitForText("Question # 1", StartupTimeout));
@@ -380,31 +390,6 @@ void measureIdle(const Settings& settings) {
 
 // ---- wakeups ---------------------------------------------------------------
 
-// Context switches of every thread of `pid` so far, by thread (its id and name): each is a
-// wakeup (or a preemption).
-std::map<std::string, long long> switchesByThread(pid_t pid) {
-  std::map<std::string, long long> found;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(tasks.c_str()), &closedir);
-  if (!dir) return found;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + entry->d_name + "/status");
-    std::string line;
-    std::string name;
-    long long switches = 0;
-    while (std::getline(status, line)) {
-      if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-        switches += std::stoll(line.substr(line.find(':') + 1));
-      }
-    }
-    found[std::string(entry->d_name) + " " + name] = switches;
-  }
-  return found;
-}
-
 void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
                       const Settings& settings) {
   const double seconds = settings.seconds > 0 ? settings.seconds : 5.0;
@@ -426,22 +411,15 @@ void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
   if (Clock::now() < silentFrom) {
     game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(silentFrom - Clock::now()));
   }
-  const std::map<std::string, long long> before = switchesByThread(game.pid());
+  const e2e::ThreadSwitches before = e2e::switchesByThread(game.pid());
   const Clock::time_point from = Clock::now();
   game.pumpFor(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   const double wall = std::chrono::duration<double>(Clock::now() - from).count();
-  long long wakeups = 0;
-  std::string threads;
-  for (const auto& [thread, switches] : switchesByThread(game.pid())) {
-    const auto was = before.find(thread);
-    const long long woke = switches - (was == before.end() ? 0 : was->second);
-    wakeups += woke;
-    if (woke > 0) threads += " " + thread + ": " + std::to_string(woke) + ";";
-  }
-  std::cout << std::fixed << std::setprecision(2) << route << ": " << wakeups << " wakeups in "
-            << wall << " s at a silent prompt = " << static_cast<double>(wakeups) / wall
+  const e2e::Wakeups woke = e2e::wakeupsBetween(before, e2e::switchesByThread(game.pid()));
+  std::cout << std::fixed << std::setprecision(2) << route << ": " << woke.total << " wakeups in "
+            << wall << " s at a silent prompt = " << static_cast<double>(woke.total) / wall
             << " per second (goal 0)" << (game.running() ? "" : " (the game ended meanwhile)")
-            << (threads.empty() ? "" : "; by thread:" + threads) << "\n";
+            << (woke.byThread.empty() ? "" : "; by thread:" + woke.byThread) << "\n";
   game.press(e2e::Key::CtrlC);
   game.pumpFor(150ms);
   game.press(e2e::Key::CtrlC);
@@ -449,19 +427,22 @@ void measureWakeupsOn(const char* route, const e2e::SessionOptions& options,
 }
 
 void measureWakeups(const Settings& settings) {
-  {
+  const auto on = [&](const char* route) {
+    return settings.route.empty() || settings.route == route;
+  };
+  if (on("pulseaudio")) {
     const e2e::AudioServer server(e2e::SoundServer::PulseAudio);
     e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
     server.addClientEnvironment(options.environment, "pulseaudio");
     measureWakeupsOn("PulseAudio", options, settings);
   }
-  {
+  if (on("pipewire")) {
     const e2e::AudioServer server(e2e::SoundServer::PipeWire);
     e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
     server.addClientEnvironment(options.environment, "pipewire");
     measureWakeupsOn("PipeWire (SDL's own driver)", options, settings);
   }
-  {
+  if (on("alsa")) {
     const e2e::PrivateHome home;
     e2e::SessionOptions options = e2e::plainGameOptions(TALVERIN_PATH);
     home.addClientEnvironment(options.environment);

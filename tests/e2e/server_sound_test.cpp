@@ -24,6 +24,7 @@
 #include "tests/e2e/server_recording.h"
 #include "tests/e2e/silent_socket.h"
 #include "tests/e2e/slow_link.h"
+#include "tests/e2e/thread_wakeups.h"
 
 namespace e2e {
 namespace {
@@ -463,6 +464,34 @@ TEST(ServerSound, ADeviceSlowToOpenAfterASilencePlaysTheBuzzAndTheClosingTuneWho
   signalServer(server, SIGCONT);
   ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
   EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  expectBuzzAndClosing(run, recording);
+}
+
+// A player long at the question on SDL's own PipeWire driver: once the device has closed for
+// the silence nothing of the game wakes (its audio released, no thread of SDL's or the server's
+// library left waking for a stream), and the buzz and the closing tune after the answer are
+// heard whole on a device opened again.
+TEST(ServerSound, SdlsPipeWireDriverWakesNothingAtASilentPromptAndPlaysTheNextSoundsWhole) {
+  AudioServer server(SoundServer::PipeWire);
+  ServerRecording recording(server);
+  OneQuestionSteps steps = answerAfterTheOpening();
+  const auto afterTheOpening = steps.beforeAnswer;
+  std::optional<Wakeups> parked;
+  steps.beforeAnswer = [&](VtSession& game) {
+    afterTheOpening(game);
+    // Until the device has closed and SDL's threads are gone: the game's own two are left.
+    const auto bound = Clock::now() + DeviceClosedAfter + 5s;
+    while (switchesByThread(game.pid()).size() > 2 && Clock::now() < bound) game.pumpFor(100ms);
+    const ThreadSwitches before = switchesByThread(game.pid());
+    game.pumpFor(2s);
+    parked = wakeupsBetween(before, switchesByThread(game.pid()));
+  };
+  const RecordedGame run =
+      playAndRecord(plainGameOptions(TALVERIN_PATH), server, "pipewire", recording, steps);
+  ASSERT_TRUE(run.game.failure.empty()) << run.game.failure;
+  EXPECT_EQ(run.game.status, exitedWith(0)) << run.screen;
+  ASSERT_TRUE(parked);
+  EXPECT_EQ(parked->total, 0) << "woke at a silent prompt:" << parked->byThread;
   expectBuzzAndClosing(run, recording);
 }
 
