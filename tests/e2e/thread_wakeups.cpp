@@ -9,14 +9,26 @@
 
 namespace e2e {
 
-ThreadSwitches switchesByThread(pid_t pid) {
-  ThreadSwitches found;
+namespace {
+
+// Calls `read(taskFolder, threadId)` for every thread of `pid` alive now.
+template <typename Read>
+void forEachThread(pid_t pid, Read read) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(tasks.c_str()), &closedir);
-  if (!dir) return found;
+  if (!dir) return;
   while (const dirent* entry = readdir(dir.get())) {
     if (entry->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + entry->d_name + "/status");
+    read(tasks + "/" + entry->d_name, std::string(entry->d_name));
+  }
+}
+
+}  // namespace
+
+ThreadSwitches switchesByThread(pid_t pid) {
+  ThreadSwitches found;
+  forEachThread(pid, [&](const std::string& task, const std::string& id) {
+    std::ifstream status(task + "/status");
     std::string line;
     std::string name;
     long long switches = 0;
@@ -27,25 +39,21 @@ ThreadSwitches switchesByThread(pid_t pid) {
         switches += std::stoll(line.substr(line.find(':') + 1));
       }
     }
-    found[std::string(entry->d_name) + " " + name] = switches;
-  }
+    found[id + " " + name] = switches;
+  });
   return found;
 }
 
 ThreadSwitches cpuNsByThread(pid_t pid) {
   ThreadSwitches found;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(tasks.c_str()), &closedir);
-  if (!dir) return found;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+  forEachThread(pid, [&](const std::string& task, const std::string& id) {
+    std::ifstream comm(task + "/comm");
     std::string name;
     std::getline(comm, name);
-    std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+    std::ifstream schedstat(task + "/schedstat");
     long long ns = 0;
-    if (schedstat >> ns) found[std::string(entry->d_name) + " " + name] = ns;
-  }
+    if (schedstat >> ns) found[id + " " + name] = ns;
+  });
   return found;
 }
 
