@@ -522,6 +522,10 @@ SdlAudioDevice::SdlAudioDevice(const SharedSchedule& schedule, GameClock& clock,
   link_->clock = &clock;
   link_->load = std::move(load);
   link_->latencyChosen = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
+  // Set once here, while the game's thread is the only one: the device thread's later settings
+  // then replace the value of a variable the environment already holds, and never grow the
+  // environment under a thread that reads it.
+  if (!link_->latencyChosen) askServerAhead(BufferFrames);
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
