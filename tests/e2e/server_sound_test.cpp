@@ -438,6 +438,8 @@ TEST(ServerSound, AServerStalledForAMomentMissesNothing) {
 
 // Long enough at a silent prompt for the device to have closed for the silence.
 constexpr auto DeviceClosedAfter = 3s;
+// What the device thread's last steps of a close may take once SDL's threads have ended.
+constexpr auto CloseFinishes = 500ms;
 
 // A player long at the question, the device closed for the silence, and a server half a second
 // slow to take the new stream when the answer is typed at once with its Enter: the device still
@@ -479,9 +481,12 @@ TEST(ServerSound, SdlsPipeWireDriverWakesNothingAtASilentPromptAndPlaysTheNextSo
   std::optional<Wakeups> parked;
   steps.beforeAnswer = [&](VtSession& game) {
     afterTheOpening(game);
-    // Until the device has closed and SDL's threads are gone: the game's own two are left.
+    // Until the device has closed and SDL's threads are gone: the game's own two are left. The
+    // device thread then finishes the close (it wakes once the threads it waits for have ended,
+    // later on a loaded machine); a waker that keeps waking is still seen after that.
     const auto bound = Clock::now() + DeviceClosedAfter + 5s;
     while (switchesByThread(game.pid()).size() > 2 && Clock::now() < bound) game.pumpFor(100ms);
+    game.pumpFor(CloseFinishes);
     const ThreadSwitches before = switchesByThread(game.pid());
     game.pumpFor(2s);
     parked = wakeupsBetween(before, switchesByThread(game.pid()));
@@ -633,8 +638,7 @@ TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
 TEST(ServerSound, AServerFarAwayIsHeardAfterTheFirstBuffersAndTheLossIsTold) {
   const SlowLinkRun run = playBehindASlowLink(50ms);
   EXPECT_GE(run.heard.fraction, 0.8) << run.heard.pieces << " pieces\n" << run.screen;
-  EXPECT_NE(run.screen.find("talverin: the music was cut"), std::string::npos)
-      << run.screen;
+  EXPECT_NE(run.screen.find("talverin: the music was cut"), std::string::npos) << run.screen;
 }
 
 }  // namespace
