@@ -44,10 +44,19 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
+// SDL's own PipeWire driver plays in the graph's cycle, which the lowest latency any stream
+// asks for sets: the recorder's usual 5 ms would run the graph at 256 frames a cycle, where the
+// game alone (a player's desktop with the game playing) runs it at the 2048 it asks. On that
+// route the recorder asks no less than the game, so that the cycle is the game's own.
+constexpr std::chrono::milliseconds GameCycleLatency{43};
+std::chrono::milliseconds recordingLatency(std::string_view sdlDriver) {
+  return sdlDriver == "pipewire" ? GameCycleLatency : ServerRecording::DefaultLatency;
+}
+
 // The game as a player starts it (no fixed clock: one wrong answer is wrong
 // whatever the question).
 RecordedGame playAndRecord(const AudioServer& server, std::string_view sdlDriver) {
-  ServerRecording recording(server);
+  ServerRecording recording(server, recordingLatency(sdlDriver));
   return playAndRecord(plainGameOptions(TALVERIN_PATH), server, sdlDriver, recording);
 }
 
@@ -475,7 +484,7 @@ TEST(ServerSound, ADeviceSlowToOpenAfterASilencePlaysTheBuzzAndTheClosingTuneWho
 // heard whole on a device opened again.
 TEST(ServerSound, SdlsPipeWireDriverWakesNothingAtASilentPromptAndPlaysTheNextSoundsWhole) {
   AudioServer server(SoundServer::PipeWire);
-  ServerRecording recording(server);
+  ServerRecording recording(server, recordingLatency("pipewire"));
   OneQuestionSteps steps = answerAfterTheOpening();
   const auto afterTheOpening = steps.beforeAnswer;
   std::optional<Wakeups> parked;
