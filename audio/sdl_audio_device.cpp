@@ -42,6 +42,7 @@ struct SdlAudioDevice::Link {
   std::atomic<std::int64_t> lastCallback{0};  // monotonic ns of the latest callback
   std::atomic<int> fellBehind{0};             // the stream's underruns since it was opened
   std::uint64_t continuesSeen = 0;            // the clock's continues the stream was placed for
+  std::int64_t stopsSeen = 0;                 // the clock's stopsCountedNs() at those continues
 
   // The device thread's orders and what it tells back (taken before targetLock, see the header).
   std::mutex lock;
@@ -90,12 +91,15 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   }
   // No mark of life here: a callback may come after a stop ends and before the SIGCONT handler
   // has counted it, and would make the stop count for nothing.
-  const std::int64_t calledAt = GameClock::monotonicNs();
-  const std::int64_t previousCall = link.lastCallback.exchange(calledAt);
+  link.lastCallback = GameClock::monotonicNs();
   const std::uint64_t continues = link.clock->continues();
   if (continues != link.continuesSeen) {
     link.continuesSeen = continues;
-    streamContinued(link.timing, calledAt - previousCall - link.timing.periodNs);
+    // What the clock counted as stopped is what the server played on meanwhile, as far as the
+    // stream's lead took it.
+    const std::int64_t stops = link.clock->stopsCountedNs();
+    streamContinued(link.timing, stops - link.stopsSeen);
+    link.stopsSeen = stops;
   }
   const ToneSchedule schedule = link.schedule->copy();
   placeBuffer(link.timing, link.clock->now(), count, schedule, link.renderer->quiet());
@@ -362,6 +366,7 @@ DeviceEvent DeviceThread::open(Lock& hold) {
     link.renderedUntil = Never;
     link.fellBehind = 0;
     link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
+    link.stopsSeen = link.clock == nullptr ? 0 : link.clock->stopsCountedNs();
     link.renderer.emplace(rate);
   }
   hold.unlock();

@@ -115,9 +115,9 @@ std::int64_t firstFrameAtOrAfter(const StreamTiming& timing, std::int64_t gameNs
 std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t frames,
                          const ToneSchedule& schedule, bool waveQuiet);
 // The process was stopped and runs again: the next buffer goes on from where the stream stood.
-// `pausedNs` is how long the stream was not fed (its callbacks' gap less one buffer): a server
-// that holds some of the stream ahead played that much of it on meanwhile, at most the lead it
-// held, and the stream makes up for it with as much silence before it goes on.
+// `pausedNs` is how long the game clock counted the process stopped: a server that holds some
+// of the stream ahead played that much of it on meanwhile, at most the lead it held, and the
+// stream makes up for it with as much silence before it goes on.
 void streamContinued(StreamTiming& timing, std::int64_t pausedNs = 0);
 // The buffer has been rendered: the next one follows it.
 inline void bufferDone(StreamTiming& timing, std::size_t frames) {

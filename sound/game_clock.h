@@ -55,6 +55,9 @@ class GameClock {
   void continuedAt(std::int64_t monotonic);
   // How many times the process has run again after a stop, ours or from outside.
   std::uint64_t continues() const { return continues_.load(); }
+  // The monotonic time game time counts from: the run's start plus every stop counted so far.
+  // Two readings differ by the stops counted between them; it moves before continues() does.
+  std::int64_t stopsCountedNs() const { return offset_.load(); }
 
  private:
   static constexpr std::int64_t NotFrozen = std::numeric_limits<std::int64_t>::min();
