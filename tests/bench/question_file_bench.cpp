@@ -1,11 +1,17 @@
 // Reading question files: the time to read 100,000 questions of each format (one iteration is
 // one file of 100,000), and the memory the questions then take, as counters: bytes in all and
-// bytes per question, beside the file's own size. Run ./tests/bench/question_file_bench.
+// bytes per question, beside the file's own size; and the time to load the CSV file from disk
+// (the page cache) into the memory the game keeps it in, which comes fresh from the system each
+// time, as it does in a game that starts. Run ./tests/bench/question_file_bench.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "questions/file_loader.h"
 #include "questions/question_file.h"
 
 namespace {
@@ -81,6 +87,50 @@ void ReadGift100k(benchmark::State& state) {
   readFile(state, QuestionFormat::Gift, text);
 }
 
+// The generated CSV file on disk, removed when the benchmark ends.
+class CsvOnDisk {
+ public:
+  CsvOnDisk() {
+    const char* const folder = std::getenv("TMPDIR");
+    path_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+            "/talverin-bench-XXXXXX";
+    const int fd = mkstemp(path_.data());
+    if (fd < 0) return;
+    const std::string text = csvFile();
+    written_ = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+  }
+  ~CsvOnDisk() { std::remove(path_.c_str()); }
+  CsvOnDisk(const CsvOnDisk&) = delete;
+  CsvOnDisk& operator=(const CsvOnDisk&) = delete;
+  const std::string& path() const { return path_; }
+  bool written() const { return written_; }
+
+ private:
+  std::string path_;
+  bool written_ = false;
+};
+
+void LoadCsv100k(benchmark::State& state) {
+  const CsvOnDisk file;
+  if (!file.written()) {
+    state.SkipWithError("the CSV file could not be written");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const LoadedFile loaded = loadFile(file.path(), LargestQuestionFileBytes);
+    if (!loaded.error.empty()) {
+      state.SkipWithError(loaded.error.c_str());
+      return;
+    }
+    bytes = loaded.bytes.size();
+    benchmark::DoNotOptimize(loaded.bytes.data());
+  }
+  state.counters["file_MB"] = static_cast<double>(bytes) / (1024 * 1024);
+}
+
+BENCHMARK(LoadCsv100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadCsv100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadGift100k)->Unit(benchmark::kMillisecond);
 
