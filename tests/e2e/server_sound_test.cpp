@@ -44,19 +44,21 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-// SDL's own PipeWire driver plays in the graph's cycle, which the lowest latency any stream
-// asks for sets: the recorder's usual 5 ms would run the graph at 256 frames a cycle, where the
-// game alone (a player's desktop with the game playing) runs it at the 2048 it asks. On that
-// route the recorder asks no less than the game, so that the cycle is the game's own.
+// A PipeWire server runs its whole graph at the cycle the lowest latency any stream asks for
+// sets: the recorder's usual 5 ms would run it at 256 frames a cycle, where the game alone (a
+// player's desktop with the game playing) runs it at the 2048 it asks, and a server process
+// late by one such 5.33 ms cycle on a loaded machine leaves a hole the game never made. On
+// PipeWire, by SDL's own driver or its pulse server, the recorder asks no less than the game,
+// so that the cycle is the game's own.
 constexpr std::chrono::milliseconds GameCycleLatency{43};
-std::chrono::milliseconds recordingLatency(std::string_view sdlDriver) {
-  return sdlDriver == "pipewire" ? GameCycleLatency : ServerRecording::DefaultLatency;
+std::chrono::milliseconds recordingLatency(SoundServer server) {
+  return server == SoundServer::PipeWire ? GameCycleLatency : ServerRecording::DefaultLatency;
 }
 
 // The game as a player starts it (no fixed clock: one wrong answer is wrong
 // whatever the question).
 RecordedGame playAndRecord(const AudioServer& server, std::string_view sdlDriver) {
-  ServerRecording recording(server, recordingLatency(sdlDriver));
+  ServerRecording recording(server, recordingLatency(server.kind()));
   return playAndRecord(plainGameOptions(TALVERIN_PATH), server, sdlDriver, recording);
 }
 
@@ -269,7 +271,7 @@ TEST_P(StoppedFromOutside, TheMusicIsLateByTheStopsAndNoMore) {
   constexpr auto RunFor = 150ms;
   const SoundRoute& route = GetParam();
   AudioServer server(route.server);
-  ServerRecording recording(server);
+  ServerRecording recording(server, recordingLatency(route.server));
   Clock::time_point firstStop;
   Clock::time_point lastContinue;
   double stoppedSeconds = 0;
@@ -484,7 +486,7 @@ TEST(ServerSound, ADeviceSlowToOpenAfterASilencePlaysTheBuzzAndTheClosingTuneWho
 // heard whole on a device opened again.
 TEST(ServerSound, SdlsPipeWireDriverWakesNothingAtASilentPromptAndPlaysTheNextSoundsWhole) {
   AudioServer server(SoundServer::PipeWire);
-  ServerRecording recording(server, recordingLatency("pipewire"));
+  ServerRecording recording(server, recordingLatency(server.kind()));
   OneQuestionSteps steps = answerAfterTheOpening();
   const auto afterTheOpening = steps.beforeAnswer;
   std::optional<Wakeups> parked;
