@@ -29,7 +29,7 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
 }  // namespace
 
 int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList& questions) {
+            const QuestionList& questions, std::FILE* scoreOutput) {
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
@@ -71,9 +71,11 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
   prepareRunEnd(output->audible(), tones, sayEnding);
   endProgram(tones, [&terminal] { terminal.restore(); });
   strayOutput.release();
-  std::fputs(scoreLines(services.scores).c_str(), stdout);
+  // Scores sent to a file or a pipe that could not take them are lost: the run says so, and
+  // does not end as a success.
+  const int status = writeAndClose(scoreOutput, scoreLines(services.scores), stderr);
   if (const std::string note = output->statusMessage(); !note.empty()) {
     std::fprintf(stderr, "talverin: %s\n", note.c_str());
   }
-  return 0;
+  return status;
 }

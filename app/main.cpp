@@ -9,8 +9,8 @@
 #include "app/command_line.h"
 #include "app/game_run.h"
 #include "app/question_file_option.h"
-#include "console/ncurses_terminal.h"
 #include "quiz/built_in_questions.h"
+#include "run/posix_controlling_terminal.h"
 #include "run/posix_crash_handler.h"
 #include "run/posix_stray_output.h"
 
@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     questionFile = loadQuestionFile(commandLine.bankFile, choice);
     if (!questionFile) return 1;
   }
-  if (!runningInTerminal()) {
+  std::FILE* const scoreOutput = takeControllingTerminal();
+  if (scoreOutput == nullptr) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
     return 1;
   }
@@ -41,8 +42,8 @@ int main(int argc, char** argv) {
   const CrashHandler crashHandler;
   StrayOutputCapture strayOutput;
   try {
-    const int status =
-        runGame(strayOutput, commandLine, questionFile ? questionFile->list : builtInQuestions());
+    const int status = runGame(strayOutput, commandLine,
+                               questionFile ? questionFile->list : builtInQuestions(), scoreOutput);
     // Once the terminal is back, like the sound's note.
     if (questionFile) reportLeftOut(commandLine.bankFile, *questionFile);
     return status;
