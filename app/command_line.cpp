@@ -70,6 +70,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       result.silent = true;
     } else if (word == "--forgiving") {
       result.forgiving = true;
+    } else if (word == "--plain") {
+      result.plain = true;
     } else if (isFileOption(word, "--bank") || isFileOption(word, "--check") ||
                isFileOption(word, "--list")) {
       const bool check = isFileOption(word, "--check");
@@ -112,11 +114,14 @@ std::string usageText() {
          "                --bank FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --check FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --list FILE\n"
+         "Each way of playing also takes --plain.\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
          "  --silent      play with no sound at all, with the same timing\n"
          "  --forgiving   take an answer typed in another letter case, without its accents\n"
          "                or with spaces before or after it as right\n"
+         "  --plain       play in plain lines of text, for a screen reader or a braille\n"
+         "                display (also when TERM is dumb or unset)\n"
          "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
          "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
          "  --list FILE   print every question of FILE as the game asks it, then leave\n"

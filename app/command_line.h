@@ -19,6 +19,7 @@ struct CommandLine {
   CommandLineAction action = CommandLineAction::Play;
   bool silent = false;     // play with no sound at all (the same timing, no audio device opened)
   bool forgiving = false;  // judge answers regardless of letter case and surrounding spaces
+  bool plain = false;      // play in plain lines of text: for screen readers and dumb terminals
   std::string bankFile;    // play this question file's questions instead of the built-in ones
   std::string checkFile;   // for CheckBank and ListBank
   std::string format;      // "csv" or "gift" from --format; empty: the file's name or text says

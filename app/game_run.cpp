@@ -8,6 +8,7 @@
 #include "app/typing_terminal.h"
 #include "audio/audio_output.h"
 #include "console/ncurses_terminal.h"
+#include "console/posix_plain_terminal.h"
 #include "errors/program_error.h"
 #include "quiz/end_sequence.h"
 #include "quiz/game_score.h"
@@ -26,14 +27,10 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
   static_cast<GameClock*>(clock)->continuedAt(monotonicNs);
 }
 
-}  // namespace
-
-int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList& questions, std::FILE* scoreOutput) {
-  RunSignals signals;
-  GameClock clock;
-  signals.onContinue(&noteContinue, &clock);
-  NcursesTerminal terminal(signals);
+// The run on `terminal`, the full screen or plain lines: both take the same hooks.
+template <class GameTerminal>
+int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings,
+           const QuestionList& questions, StrayOutputCapture& strayOutput, std::FILE* scoreOutput) {
   RunClock soundClock(clock, terminal);
   ToneQueue tones(soundClock);
   // Silent: the audio library is never loaded and no device is opened.
@@ -78,4 +75,19 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
     std::fprintf(stderr, "talverin: %s\n", note.c_str());
   }
   return status;
+}
+
+}  // namespace
+
+int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
+            const QuestionList& questions, std::FILE* scoreOutput) {
+  RunSignals signals;
+  GameClock clock;
+  signals.onContinue(&noteContinue, &clock);
+  if (settings.plain) {
+    PlainTerminal terminal(signals);
+    return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput);
+  }
+  NcursesTerminal terminal(signals);
+  return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput);
 }

@@ -1,6 +1,7 @@
 // Talverin: a colour quiz on the Hebrew Bible for the terminal.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/game_run.h"
 #include "app/question_file_option.h"
+#include "console/plain_transcript.h"
 #include "quiz/built_in_questions.h"
 #include "run/posix_controlling_terminal.h"
 #include "run/posix_crash_handler.h"
@@ -16,7 +18,10 @@
 
 int main(int argc, char** argv) {
   // Before the terminal check, so that --help and --version work in a pipe.
-  const CommandLine commandLine = parseCommandLine(argc, argv);
+  CommandLine commandLine = parseCommandLine(argc, argv);
+  // A terminal that cannot take a full screen (an editor's shell buffer, a braille console)
+  // gets the plain game without being asked.
+  commandLine.plain = commandLine.plain || terminalWantsPlainText(std::getenv("TERM"));
   const QuestionFileChoice choice{commandLine.format, commandLine.category};
   if (commandLine.action == CommandLineAction::CheckBank) {
     return checkQuestionFile(commandLine.checkFile, choice);

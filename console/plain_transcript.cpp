@@ -76,7 +76,8 @@ std::string PlainTranscript::follow(const Screen& screen) {
     written_.clear();
   }
   if (line_ == cursorLine) {
-    bringRowTo(rowCells(screen, screen.cursorRow, screen.cursorColumn - 1), out);
+    bringRowTo(rowCells(screen, screen.cursorRow, std::min(screen.cursorColumn - 1, screen.width)),
+               out);
   }
   return out;
 }
