@@ -55,6 +55,7 @@ int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings
         soundClock.pause(ClosingPause);
       }};
   services.forgiving = settings.forgiving;
+  services.firstGameCount = firstGameCount(settings, questionCount(questions)).questions;
   services.questions = &questions;
   try {
     runQuizToItsEnd(services);
