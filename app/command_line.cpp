@@ -72,6 +72,12 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       result.forgiving = true;
     } else if (word == "--plain") {
       result.plain = true;
+    } else if (word == "--no-history") {
+      result.noHistory = true;
+    } else if (word == "--review") {
+      result.review = true;
+    } else if (word == "--scores") {
+      result.action = CommandLineAction::ShowScores;
     } else if (isFileOption(word, "--bank") || isFileOption(word, "--check") ||
                isFileOption(word, "--list")) {
       const bool check = isFileOption(word, "--check");
@@ -140,7 +146,8 @@ std::string usageText() {
          "                [--category NAME] --bank FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --check FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --list FILE\n"
-         "Each way of playing also takes --plain.\n"
+         "       talverin --scores\n"
+         "Each way of playing also takes --plain, --review and --no-history.\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
          "  --silent      play with no sound at all, with the same timing\n"
@@ -149,6 +156,9 @@ std::string usageText() {
          "  -n, --count N ask N questions in the first game without asking how many\n"
          "  --plain       play in plain lines of text, for a screen reader or a braille\n"
          "                display (also when TERM is dumb or unset)\n"
+         "  --review      ask first the questions due again by your own answers, then new ones\n"
+         "  --no-history  keep nothing of this run's answers\n"
+         "  --scores      print your past games and each source's totals, then leave\n"
          "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
          "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
          "  --list FILE   print every question of FILE as the game asks it, then leave\n"
@@ -178,6 +188,7 @@ int answerWithoutPlaying(const CommandLine& commandLine) {
     case CommandLineAction::Play:
     case CommandLineAction::CheckBank:
     case CommandLineAction::ListBank:
+    case CommandLineAction::ShowScores:
       break;
   }
   return 0;

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
+#include "app/history_option.h"
 #include "app/typing_terminal.h"
 #include "audio/audio_output.h"
 #include "console/ncurses_terminal.h"
@@ -30,7 +32,8 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
 // The run on `terminal`, the full screen or plain lines: both take the same hooks.
 template <class GameTerminal>
 int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings,
-           const QuestionList& questions, StrayOutputCapture& strayOutput, std::FILE* scoreOutput) {
+           const QuestionList& questions, StrayOutputCapture& strayOutput, std::FILE* scoreOutput,
+           RunHistory& history) {
   RunClock soundClock(clock, terminal);
   ToneQueue tones(soundClock);
   // Silent: the audio library is never loaded and no device is opened.
@@ -57,6 +60,7 @@ int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings
   services.forgiving = settings.forgiving;
   services.firstGameCount = firstGameCount(settings, questionCount(questions)).questions;
   services.questions = &questions;
+  connectHistory(history, services, questions);
   try {
     runQuizToItsEnd(services);
   } catch (const TerminalClosed&) {
@@ -75,6 +79,7 @@ int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings
   if (const std::string note = output->statusMessage(); !note.empty()) {
     std::fprintf(stderr, "talverin: %s\n", note.c_str());
   }
+  std::fputs(historyNotices(history).c_str(), stderr);
   return status;
 }
 
@@ -82,13 +87,14 @@ int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings
 
 int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
             const QuestionList& questions, std::FILE* scoreOutput) {
+  RunHistory history = openRunHistory(settings, questions, std::time(nullptr));
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
   if (settings.plain) {
     PlainTerminal terminal(signals);
-    return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput);
+    return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput, history);
   }
   NcursesTerminal terminal(signals);
-  return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput);
+  return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput, history);
 }

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/game_run.h"
+#include "app/history_option.h"
 #include "app/question_file_option.h"
 #include "console/plain_transcript.h"
 #include "quiz/built_in_questions.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   if (commandLine.action == CommandLineAction::ListBank) {
     return listQuestionFile(commandLine.checkFile, choice);
   }
+  if (commandLine.action == CommandLineAction::ShowScores) return showScores();
   if (commandLine.action != CommandLineAction::Play) return answerWithoutPlaying(commandLine);
   // A question file is read, and refused, before the terminal is touched.
   std::optional<QuestionFileReading> questionFile;
