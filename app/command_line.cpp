@@ -72,6 +72,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       result.forgiving = true;
     } else if (word == "--plain") {
       result.plain = true;
+    } else if (word == "--contrast") {
+      result.contrast = true;
     } else if (word == "--no-history") {
       result.noHistory = true;
     } else if (word == "--review") {
@@ -147,7 +149,7 @@ std::string usageText() {
          "       talverin [--format csv|gift] [--category NAME] --check FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --list FILE\n"
          "       talverin --scores\n"
-         "Each way of playing also takes --plain, --review and --no-history.\n"
+         "Each way of playing also takes --plain, --contrast, --review and --no-history.\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
          "  --silent      play with no sound at all, with the same timing\n"
@@ -156,6 +158,8 @@ std::string usageText() {
          "  -n, --count N ask N questions in the first game without asking how many\n"
          "  --plain       play in plain lines of text, for a screen reader or a braille\n"
          "                display (also when TERM is dumb or unset)\n"
+         "  --contrast    show every colour pair at 4.5:1 contrast or more, on a\n"
+         "                256-colour terminal\n"
          "  --review      ask first the questions due again by your own answers, then new ones\n"
          "  --no-history  keep nothing of this run's answers\n"
          "  --scores      print your past games and each source's totals, then leave\n"

@@ -22,6 +22,7 @@ struct CommandLine {
   bool forgiving = false;  // judge answers regardless of letter case and surrounding spaces
   bool plain = false;      // play in plain lines of text: for screen readers and dumb terminals
   bool noHistory = false;  // keep nothing of this run's answers
+  bool contrast = false;   // every colour pair at 4.5:1 or more (WCAG AA)
   bool review = false;     // ask the questions due again first, then new ones
   std::string bankFile;    // play this question file's questions instead of the built-in ones
   std::string checkFile;   // for CheckBank and ListBank

@@ -95,6 +95,6 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
     PlainTerminal terminal(signals);
     return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput, history);
   }
-  NcursesTerminal terminal(signals);
+  NcursesTerminal terminal(signals, settings.contrast);
   return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput, history);
 }

@@ -128,7 +128,7 @@ bool coloursDeclined() {
   return value != nullptr && value[0] != '\0';
 }
 
-TerminalControls loadControls() {
+TerminalControls loadControls(bool highContrast) {
   int status = 0;
   bool described = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
   if (!described) described = setupterm(FallbackTerminalName, STDOUT_FILENO, &status) == 0;
@@ -158,6 +158,10 @@ TerminalControls loadControls() {
   controls.depth = controls.foreground && controls.background && !coloursDeclined()
                        ? depthFor(colours > 0 ? colours : FallbackColours)
                        : ColourDepth::None;
+  // Asked for, and the colours chosen for it are the palette's.
+  if (highContrast && controls.depth == ColourDepth::Palette) {
+    controls.depth = ColourDepth::PaletteHighContrast;
+  }
   controls.eraseCharacters = withOne("ech", same);
   controls.setScrollRegion = withTwo("csr");
   controls.resetAttributes = fixed("sgr0");
@@ -195,8 +199,8 @@ std::pair<int, int> windowSize() {
 
 bool runningInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
-NcursesTerminal::NcursesTerminal(RunSignals& signals)
-    : signals_(signals), painter_(loadControls()) {
+NcursesTerminal::NcursesTerminal(RunSignals& signals, bool highContrast)
+    : signals_(signals), painter_(loadControls(highContrast)) {
   termios found{};
   haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
   gameModes_ = gameModes(found);

@@ -38,7 +38,8 @@ class NcursesTerminal : public Terminal, public SignalWait {
     std::function<void(std::int64_t monotonicNs)> resumed;   // and runs again
   };
 
-  explicit NcursesTerminal(RunSignals& signals);
+  // `highContrast` (--contrast): every colour pair at 4.5:1 or more on a 256-colour terminal.
+  explicit NcursesTerminal(RunSignals& signals, bool highContrast = false);
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
