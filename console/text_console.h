@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct TextConsole {
   // character typed there goes to the next row), which erasing it steps back over too.
   std::vector<bool> echoSkippedCell;
   Terminal* terminal;
+  // Called for every character key the line editor takes, before the key is applied: the player
+  // is typing. Empty: nobody wants to know.
+  std::function<void()> typing;
 };
 
 void hideKeyLine(TextConsole& console);
