@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "audio/audio_output.h"
-#include "console/ncurses_terminal.h"
+#include "console/posix_terminal.h"
 #include "quiz/quiz_run.h"
 #include "run/posix_signals.h"
 #include "run/run_clock.h"
@@ -24,7 +24,7 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
-  NcursesTerminal terminal(signals);
+  PosixTerminal terminal(signals);
   RunClock soundClock(clock, terminal);
   RunFrontEnd frontEnd{
       .terminal = terminal,
