@@ -10,8 +10,6 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 
-constexpr int LineBufferCapacity = 255;
-
 // The console's one instance: the screen model, the line buffer and the
 // platform it shows on. Operations are the free functions below.
 struct TextConsole {

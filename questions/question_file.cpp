@@ -4,10 +4,10 @@
 #include <map>
 #include <utility>
 
-#include "console/screen.h"
 #include "questions/csv_reader.h"
 #include "questions/gift_reader.h"
 #include "questions/letter_case.h"
+#include "text/cell_characters.h"
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"

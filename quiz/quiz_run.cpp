@@ -21,8 +21,7 @@ void playRun(RunFrontEnd& frontEnd, const RunSettings& settings) {
   tones.halt();
   bool ending = false;
   const auto sayEnding = [&frontEnd] { frontEnd.showClosingLine(EndingAfterMusicLine); };
-  frontEnd.listenForBreaks(
-      [&](int requests) { answerBreak(requests, ending, tones, sayEnding); });
+  frontEnd.listenForBreaks([&](int requests) { answerBreak(requests, ending, tones, sayEnding); });
   TextConsole console(frontEnd.terminal);
   // The answer's Enter will soon bring the buzz or a reward tune: an output closed in the silence
   // gets ready meanwhile.

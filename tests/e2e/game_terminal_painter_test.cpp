@@ -8,11 +8,11 @@
 #include <string>
 
 #include "console/screen_painter.h"
-#include "console/xterm_controls.h"
 #include "console/text_console.h"
-#include "text/utf8.h"
+#include "console/xterm_controls.h"
 #include "errors/program_error.h"
 #include "tests/e2e/vt_screen.h"
+#include "text/utf8.h"
 
 namespace e2e {
 namespace {
