@@ -101,14 +101,14 @@ RunHistory openRunHistory(const CommandLine& settings, const QuestionList& quest
   return history;
 }
 
-void connectHistory(RunHistory& history, QuizServices& services, const QuestionList& questions) {
-  services.review = history.review;
-  services.dueRecords = history.plan.due;
-  services.newRecords = history.plan.fresh;
+void connectHistory(RunHistory& history, RunSettings& run, const QuestionList& questions) {
+  run.review = history.review;
+  run.dueRecords = history.plan.due;
+  run.newRecords = history.plan.fresh;
   if (!history.answers) return;
-  services.answered = [&history, &services, &questions](int recordNumber, bool right) {
-    history.answers->record(static_cast<int>(services.scores.size()),
-                            questionDigestOf(questions, recordNumber), right, std::time(nullptr));
+  run.answered = [&history, &questions](int gameNumber, int recordNumber, bool right) {
+    history.answers->record(gameNumber, questionDigestOf(questions, recordNumber), right,
+                            std::time(nullptr));
   };
 }
 

@@ -10,7 +10,7 @@
 #include "history/game_history.h"
 #include "history/history_store.h"
 #include "questions/question_list.h"
-#include "quiz/quiz_services.h"
+#include "quiz/quiz_run.h"
 
 // The player's history in the state folder named by the environment; null when the environment
 // names none (no absolute XDG_STATE_HOME or HOME), with the reason in `problem`.
@@ -47,7 +47,7 @@ struct RunHistory {
 RunHistory openRunHistory(const CommandLine& settings, const QuestionList& questions,
                           std::int64_t now);
 // Tells the quiz what to ask first and where its answers go.
-void connectHistory(RunHistory& history, QuizServices& services, const QuestionList& questions);
+void connectHistory(RunHistory& history, RunSettings& run, const QuestionList& questions);
 // The lines for standard error after the game, "talverin: " and a newline each: at most one
 // about keeping the history, one about reading it.
 std::string historyNotices(const RunHistory& history);

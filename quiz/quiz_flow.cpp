@@ -143,7 +143,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   GameScore& score = s.scores.back();
   score.answered += 1;
   score.correct += right ? 1 : 0;
-  if (s.answered) s.answered(recordNumber, right);
+  if (s.answered) s.answered(static_cast<int>(s.scores.size()), recordNumber, right);
   if (right) {
     setColours(c, CorrectForeground, CorrectBackground);
     if (cited) {
