@@ -15,9 +15,6 @@
 
 namespace {
 
-// An escape key on its own must act at once, yet not split the sequences that cursor keys send.
-constexpr int EscapeDelayMs = 25;
-constexpr std::size_t ReadChunkBytes = 256;
 // What giving the terminal back may wait for a terminal that takes nothing (output held): none
 // at all on a signal that ends the run, a moment for Ctrl+Z, a little longer at the normal end.
 constexpr long ExitWriteMs = 0;
@@ -168,28 +165,6 @@ void PlainTerminal::waitUntil(std::int64_t deadlineNs) {
   serviceSignals();
 }
 
-bool PlainTerminal::awaitInput(int timeoutMs) {
-  std::array<pollfd, 2> watch{{{signals_.wakeDescriptor(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
-  const int ready = poll(watch.data(), watch.size(), timeoutMs);
-  if (ready == 0) return false;
-  if (ready < 0) {
-    if (errno != EINTR && errno != EAGAIN) inputClosed_ = true;
-    return true;
-  }
-  if ((watch[1].revents & POLLIN) != 0) {
-    std::array<char, ReadChunkBytes> bytes{};
-    const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
-    if (count > 0) {
-      pendingInput_.append(bytes.data(), static_cast<std::size_t>(count));
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-      inputClosed_ = true;  // end of file, or the terminal hung up (EIO)
-    }
-  } else if ((watch[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    inputClosed_ = true;
-  }
-  return true;
-}
-
 Key PlainTerminal::waitKey() {
   bool paused = false;
   for (;;) {
@@ -198,41 +173,18 @@ Key PlainTerminal::waitKey() {
       breakRequested_ = false;
       return {KeyKind::Break, 0};
     }
-    if (!pendingInput_.empty()) {
-      const DecodedKey decoded = decodeKey(pendingInput_, {}, paused || inputClosed_);
-      if (decoded.length > 0) {
-        pendingInput_.erase(0, decoded.length);
-        return decoded.key;
-      }
-    } else if (inputClosed_) {
-      return {KeyKind::EndOfInput, 0};
-    }
-    paused = !awaitInput(pendingInput_.empty() ? -1 : EscapeDelayMs);
+    if (const std::optional<Key> key = keyboard_.nextKey(paused)) return *key;
+    if (keyboard_.ended()) return {KeyKind::EndOfInput, 0};
+    paused = !keyboard_.await(signals_.wakeDescriptor(), true, keyboard_.escapeWaitMs());
   }
 }
 
 std::optional<Key> PlainTerminal::takeReadyKey() {
   if (takeBreakRequest()) return Key{KeyKind::Break, 0};
   for (;;) {
-    if (!pendingInput_.empty()) {
-      const DecodedKey decoded = decodeKey(pendingInput_, {}, inputClosed_);
-      if (decoded.length > 0) {
-        pendingInput_.erase(0, decoded.length);
-        return decoded.key;
-      }
-    }
-    if (inputClosed_ || !readAvailableInput()) return std::nullopt;
+    if (const std::optional<Key> key = keyboard_.nextKey(false)) return key;
+    if (keyboard_.closed() || !keyboard_.readAvailable()) return std::nullopt;
   }
-}
-
-bool PlainTerminal::readAvailableInput() {
-  pollfd watch{STDIN_FILENO, POLLIN, 0};
-  if (poll(&watch, 1, 0) <= 0 || (watch.revents & POLLIN) == 0) return false;
-  std::array<char, ReadChunkBytes> bytes{};
-  const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
-  if (count <= 0) return false;
-  pendingInput_.append(bytes.data(), static_cast<std::size_t>(count));
-  return true;
 }
 
 bool PlainTerminal::takeBreakRequest() {
@@ -243,6 +195,6 @@ bool PlainTerminal::takeBreakRequest() {
 }
 
 void PlainTerminal::discardPendingKeys() {
-  pendingInput_.clear();
+  keyboard_.discard();
   if (inForeground()) tcflush(STDIN_FILENO, TCIFLUSH);
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.h"
 #include "console/plain_transcript.h"
+#include "console/posix_keyboard.h"
 #include "console/terminal.h"
 #include "run/posix_signals.h"
 #include "run/signal_wait.h"
@@ -52,8 +52,6 @@ class PlainTerminal : public Terminal, public SignalWait {
   [[noreturn]] void dieOf(int signal);
   void suspend();
   void send(std::string_view bytes);
-  bool awaitInput(int timeoutMs);
-  bool readAvailableInput();
 
   RunSignals& signals_;
   Hooks hooks_;
@@ -65,6 +63,5 @@ class PlainTerminal : public Terminal, public SignalWait {
   int breakRequests_ = 0;        // break requests of the run so far
   bool serving_ = false;         // serviceSignals() is running (no nesting)
   bool cannotStop_ = false;      // in the background, SIGTTOU does not stop the run
-  std::string pendingInput_;     // bytes read but not yet taken as keys
-  bool inputClosed_ = false;     // the keyboard is gone
+  PosixKeyboard keyboard_;
 };

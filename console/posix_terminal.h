@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "console/posix_keyboard.h"
 #include "console/screen_painter.h"
 #include "console/terminal.h"
 #include "run/posix_signals.h"
@@ -74,8 +74,7 @@ class PosixTerminal : public Terminal, public SignalWait {
   Screen shownModel() const;
   void followWindowSize(std::string& out);
   bool send(const std::string& bytes);
-  bool awaitInput(int timeoutMs);
-  bool readAvailableInput();
+  bool awaitInput();
 
   RunSignals& signals_;
   Hooks hooks_;
@@ -100,9 +99,7 @@ class PosixTerminal : public Terminal, public SignalWait {
   // Started in the background: the modes found were not the shell's own.
   bool foundInBackground_ = false;
   bool cannotStop_ = false;  // in the background, SIGTTOU does not stop the run
-  KeySequences keySequences_;
-  std::string pendingInput_;  // bytes read but not yet taken as keys
-  bool inputClosed_ = false;  // the keyboard is gone
+  PosixKeyboard keyboard_;
 };
 
 // Whether standard input and output are both a terminal.
