@@ -15,6 +15,14 @@ constexpr std::size_t ReadChunkBytes = 256;
 
 }  // namespace
 
+termios gameModes(termios modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
 int PosixKeyboard::escapeWaitMs() const { return pending_.empty() ? -1 : EscapeDelayMs; }
 
 bool PosixKeyboard::await(int wakeDescriptor, bool watchKeyboard, int timeoutMs) {

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <termios.h>
+
 #include <optional>
 #include <string>
 
 #include "console/key_decoder.h"
 #include "console/terminal.h"
+
+// The modes the game reads keys in: one at a time and unechoed (the game echoes what it takes),
+// the signal keys kept (Ctrl+C arrives as SIGINT), Enter as CR.
+termios gameModes(termios modes);
 
 // The keyboard on standard input: the bytes read from it and the keys they make. The one reader
 // both terminals use, the full screen's and the plain one; each waits for it beside its signals.

@@ -25,15 +25,6 @@ constexpr std::int64_t MillisecondNs = 1'000'000;
 // the terminal.
 constexpr int ForegroundLookMs = 250;
 
-// Keys one at a time and unechoed (the game echoes what it takes), the signal keys kept,
-// Enter as CR.
-termios gameModes(termios modes) {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
 
 bool utf8Locale() {
   return localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));

@@ -30,15 +30,6 @@ constexpr std::int64_t MillisecondNs = 1'000'000;
 // the terminal: soon enough after fg for a player.
 constexpr int ForegroundLookMs = 250;
 
-// The modes the game reads keys in: one at a time and unechoed, the signal
-// keys kept (Ctrl+C arrives as SIGINT), Enter as CR.
-termios gameModes(termios modes) {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
 
 bool sameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
