@@ -79,3 +79,45 @@ TEST(FileGame, AsksEveryQuestionOfTheFileOnce) {
 }
 
 }  // namespace
+
+// A pointed Hebrew answer with a cantillation mark: shown with every mark on its letter, right
+// when typed with its points in whatever order the keys sent them, and, forgiving, when typed
+// without them; wrong when a letter is missing.
+TEST(FileGame, PointedHebrewIsShownWholeAndJudgedWithOrWithoutItsMarks) {
+  // Bet dagesh sheva, resh tsere, alef, shin hiriq shin-dot tipcha, yod, tav, in canonical order.
+  const std::string pointed =
+      "\u05D1\u05B0\u05BC\u05E8\u05B5\u05D0\u05E9\u05B4\u05C1\u0596\u05D9\u05EA";
+  const QuestionFileReading file =
+      readCsvQuestions("What is " + pointed + " in English," + pointed + ",Gen. 1:1\n");
+  ASSERT_TRUE(file.errors.empty());
+  ASSERT_TRUE(file.leftOut.empty());
+  const struct {
+    std::string typed;
+    bool right;
+  } cases[] = {
+      {pointed, true},
+      // The dagesh before the sheva and the shin dot first, as a keyboard sends them.
+      {"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u0596\u05D9\u05EA", true},
+      {"\u05D1\u05E8\u05D0\u05E9\u05D9\u05EA", true},  // unpointed
+      {"\u05D1\u05E8\u05D0\u05E9\u05D9", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ManualSoundClock clock;
+    ToneQueue tones{clock};
+    TranscriptTerminal terminal;
+    TextConsole console{terminal};
+    RandomSource random;
+    AskedMarks marks;
+    TuneState tunes;
+    QuizServices services{console,     random, marks, tunes, tones,
+                          NoonSeconds, {},     true,  {},    &file.list};
+    terminal.pushLine("1");
+    terminal.pushLine(c.typed);
+    terminal.pushLine("n");
+    runQuiz(services);
+    EXPECT_EQ(terminal.rows.count("What is " + pointed + " in English? " + c.typed), 1u);
+    EXPECT_EQ(terminal.rows.count("CORRECT ANSWER! Excellent. It's in Gen. 1:1"), c.right ? 1u : 0u);
+    EXPECT_EQ(terminal.rows.count("The correct answer is " + pointed + "."), c.right ? 0u : 1u);
+  }
+}
