@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "text/cell_width.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 
@@ -38,10 +39,7 @@ const ScreenCell& cellAt(const Screen& screen, int row, int column) {
   return screen.cells[rowIndex(row)][columnIndex(column)];
 }
 
-bool isCellCharacter(char32_t character) {
-  return isSingleCellCharacter(character) ||
-         (character > 0x7F && (isCombiningMark(character) || isWideCharacter(character)));
-}
+bool isCellCharacter(char32_t character) { return cellWidth(character) != NoCell; }
 
 std::size_t cellCount(std::string_view text) {
   std::size_t cells = 0;

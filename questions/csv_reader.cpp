@@ -12,7 +12,7 @@
 #include "console/text_console.h"
 #include "questions/answer_typing.h"
 #include "questions/file_text.h"
-#include "questions/letter_case.h"
+#include "text/letter_case.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 

@@ -7,7 +7,7 @@
 set -eu
 
 # Building and playing: the compiler, the build tools and the libraries the game uses.
-PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev"
+PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev"
 if [ "${1:-}" = web ]; then
     # The page's compiler, its font, and the server that serves it.
     PACKAGES="cmake make emscripten fonts-dejavu-core python3"
@@ -15,6 +15,8 @@ elif [ "${1:-}" != play ]; then
     # The tests, the benchmarks, the end-to-end harness and the fuzzing.
     PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
 faketime clang libclang-rt-14-dev"
+    # Unicode's normalisation conformance file, which ships compressed.
+    PACKAGES="$PACKAGES unicode-data bzip2"
     # Building the Debian package and checking it and the files it installs.
     PACKAGES="$PACKAGES build-essential dpkg-dev debhelper devscripts lintian git man-db \
 desktop-file-utils appstream"

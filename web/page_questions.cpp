@@ -30,7 +30,7 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
     result.messages = errorLines(name, reading.errors);
     return result;
   }
-  findUnshowableCharacters(reading);
+  findUnshowableCharacters(reading, true);  // the page's terminal takes UTF-8
   result.messages = checkReport(name, reading);
   result.reading = std::move(reading);
   return result;

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "console_fixture.h"
 #include "console/screen.h"
+#include "console_fixture.h"
 #include "errors/program_error.h"
 #include "text/utf8.h"
 

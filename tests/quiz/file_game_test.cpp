@@ -117,7 +117,9 @@ TEST(FileGame, PointedHebrewIsShownWholeAndJudgedWithOrWithoutItsMarks) {
     terminal.pushLine("n");
     runQuiz(services);
     EXPECT_EQ(terminal.rows.count("What is " + pointed + " in English? " + c.typed), 1u);
-    EXPECT_EQ(terminal.rows.count("CORRECT ANSWER! Excellent. It's in Gen. 1:1"), c.right ? 1u : 0u);
-    EXPECT_EQ(terminal.rows.count("The correct answer is " + pointed + "."), c.right ? 0u : 1u);
+    EXPECT_EQ(terminal.rows.count("CORRECT ANSWER! Excellent. It's in Gen. 1:1"),
+              c.right ? 1u : 0u);
+    EXPECT_EQ(terminal.rows.count("The correct answer is " + pointed + ". Look up Gen. 1:1"),
+              c.right ? 0u : 1u);
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,8 +11,22 @@
 
 namespace {
 
-// Unicode's own conformance file, from Debian's unicode-data package (scripts/setup.sh).
-constexpr const char* ConformanceFile = "/usr/share/unicode/NormalizationTest.txt";
+// Unicode's own conformance file, from Debian's unicode-data package (scripts/setup.sh), which
+// ships it compressed.
+constexpr const char* ConformanceFile = "/usr/share/unicode/NormalizationTest.txt.bz2";
+
+// The whole of a bzip2 file, through bzip2 itself; empty when it cannot be read.
+std::string decompressed(const char* path) {
+  const std::string command = std::string("bzip2 -dc < ") + path + " 2>/dev/null";
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string text;
+  if (!pipe) return text;
+  char block[1 << 16];
+  for (std::size_t read; (read = std::fread(block, 1, sizeof block, pipe.get())) > 0;) {
+    text.append(block, read);
+  }
+  return text;
+}
 
 // "0044 0307" as UTF-8.
 std::string fromCodePoints(const std::string& field) {
@@ -26,8 +41,9 @@ std::string fromCodePoints(const std::string& field) {
 // which Form C leaves as they are) composed as Form C says; the quick check never claims a text
 // is in Form C when it is not; leaving the marks out of any column gives one text.
 TEST(NormalisationConformance, EveryLineOfUnicodesTestFile) {
-  std::ifstream file(ConformanceFile);
-  ASSERT_TRUE(file) << ConformanceFile << " is missing: scripts/setup.sh installs unicode-data";
+  std::istringstream file(decompressed(ConformanceFile));
+  ASSERT_FALSE(file.str().empty())
+      << ConformanceFile << " is missing: scripts/setup.sh installs unicode-data and bzip2";
   std::size_t lines = 0;
   std::size_t failures = 0;
   std::string line;
