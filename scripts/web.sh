@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.."
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 out=build-web
 [ -d node_modules/@xterm/xterm ] || npm ci --no-audit --no-fund
+# The C libraries of the page, from Debian's source packages.
+./scripts/debian_source.sh utf8proc -DUTF8PROC_ENABLE_TESTING=OFF
 emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"
