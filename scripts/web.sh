@@ -17,7 +17,7 @@ emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"
 cp "$out/cmake/talverin.wasm" "$out/cmake/speaker.wasm" "$out/"
-cp web/index.html web/talverin.css web/talverin.js web/speaker_worklet.js "$out/"
+cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js "$out/"
 cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$out/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$out/"
 echo "web page: $out/index.html" >&2
