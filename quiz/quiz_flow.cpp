@@ -1,5 +1,6 @@
 #include "quiz/quiz_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -45,6 +46,22 @@ int takeUnasked(const std::vector<int>& records, AskedMarks& marks) {
       marks.mark[static_cast<std::size_t>(record)] = 1;
       return record;
     }
+  }
+  return 0;
+}
+
+// One of `records` the run has not asked yet, drawn at random and marked asked; 0 when none is
+// left.
+int drawUnasked(const std::vector<int>& records, RandomSource& random, AskedMarks& marks) {
+  const int unasked = unaskedOf(records, marks);
+  if (unasked == 0) return 0;
+  int skip = std::min(static_cast<int>(nextRandom(random) * unasked), unasked - 1);
+  for (const int record : records) {
+    auto& mark = marks.mark[static_cast<std::size_t>(record)];
+    if (mark != 0) continue;
+    if (skip-- > 0) continue;
+    mark = 1;
+    return record;
   }
   return 0;
 }
@@ -130,7 +147,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   endLine(c);
   endLine(c);
   int recordNumber = takeUnasked(s.dueRecords, s.marks);
-  if (recordNumber == 0) recordNumber = takeUnasked(s.newRecords, s.marks);
+  if (recordNumber == 0) recordNumber = drawUnasked(s.newRecords, s.random, s.marks);
   if (recordNumber == 0) recordNumber = drawQuestion(s.random, s.marks);
   const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
   printQuestion(c, record);
