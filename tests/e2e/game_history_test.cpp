@@ -36,10 +36,11 @@ void answerWrongly(VtSession& shell, int number) {
   shell.type("certainly wrong\r");
 }
 
-void declineAndEnd(VtSession& shell) {
-  ASSERT_TRUE(shell.waitForText("Would you like to play again (y/n)? "));
-  ASSERT_TRUE(shell.waitForCursorVisible());
-  shell.type("n\r");
+// Once the last answer is judged, two breaks end the run without waiting for the closing tune:
+// the answers are kept by then.
+void breakAfterTheSummary(VtSession& shell) {
+  ASSERT_TRUE(shell.waitForText("This means you answered"));
+  pressCtrlCTwice(shell);
   ASSERT_TRUE(shell.waitForText("game status 0", 20s)) << shell.dump();
 }
 
@@ -54,8 +55,8 @@ TEST(GameHistory, TwoGamesAtOnceKeepWholeLines) {
     ASSERT_NO_FATAL_FAILURE(answerWrongly(first, question));
     ASSERT_NO_FATAL_FAILURE(answerWrongly(second, question));
   }
-  ASSERT_NO_FATAL_FAILURE(declineAndEnd(first));
-  ASSERT_NO_FATAL_FAILURE(declineAndEnd(second));
+  ASSERT_NO_FATAL_FAILURE(breakAfterTheSummary(first));
+  ASSERT_NO_FATAL_FAILURE(breakAfterTheSummary(second));
   const std::string text = fileText(state / "talverin/history");
   const HistoryReading reading = readHistory(text);
   EXPECT_TRUE(reading.damagedLines.empty()) << text;
@@ -82,7 +83,7 @@ TEST(GameHistory, AStateFolderThatCannotBeMadeIsToldOnceAfterTheGame) {
   startGame(shell, "--count 2");
   ASSERT_NO_FATAL_FAILURE(answerWrongly(shell, 1));
   ASSERT_NO_FATAL_FAILURE(answerWrongly(shell, 2));
-  ASSERT_NO_FATAL_FAILURE(declineAndEnd(shell));
+  ASSERT_NO_FATAL_FAILURE(breakAfterTheSummary(shell));
   const std::string notice =
       "talverin: the answers of this game could not be kept in the history (" + (folder / "state") +
       "/talverin: Not a directory)";
@@ -110,7 +111,7 @@ TEST(GameHistory, ReviewAsksYesterdaysMissFirst) {
   ASSERT_TRUE(shell.waitForText(std::string(missed.question.substr(0, 40))));
   ASSERT_TRUE(shell.waitForCursorVisible());
   shell.type(std::string(missed.answer) + "\r");
-  ASSERT_NO_FATAL_FAILURE(declineAndEnd(shell));
+  ASSERT_NO_FATAL_FAILURE(breakAfterTheSummary(shell));
   shell.type(std::string(TALVERIN_PATH) + " --scores | cat\r");
   ASSERT_TRUE(shell.waitForText("Total  built-in  1 of 2 right (50 %) in 2 games"));
   EXPECT_NE(shell.output().find("2025-12-31  built-in  0 of 1 right (0 %)"), std::string::npos);
