@@ -32,6 +32,13 @@ std::string damagedNotice(const HistoryStore& store, const HistoryReading& readi
   return notice;
 }
 
+std::string fileSource(const std::string& bankFile, const QuestionList& questions) {
+  std::ifstream file(bankFile, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Read once already, so hardly ever unreadable now; its questions then name it.
+  return contentDigest(file ? bytes : questions.texts);
+}
+
 }  // namespace
 
 std::unique_ptr<HistoryStore> openHistoryStore(std::string& problem) {
@@ -46,10 +53,12 @@ std::unique_ptr<HistoryStore> openHistoryStore(std::string& problem) {
 
 std::string questionSource(const std::string& bankFile, const QuestionList& questions) {
   if (bankFile.empty()) return std::string(BuiltInSource);
-  std::ifstream file(bankFile, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // Read once already, so hardly ever unreadable now; its questions then name it.
-  return contentDigest(file ? bytes : questions.texts);
+  // A file too large to read again in memory is named by its questions' texts instead.
+  try {
+    return fileSource(bankFile, questions);
+  } catch (const std::bad_alloc&) {
+    return contentDigest(questions.texts);
+  }
 }
 
 std::string questionDigestOf(const QuestionList& questions, int recordNumber) {
@@ -93,11 +102,12 @@ RunHistory openRunHistory(const CommandLine& settings, const QuestionList& quest
   if (settings.noHistory) return history;
   history.store = openHistoryStore(history.openingProblem);
   if (!history.store) return history;
-  const std::string source = questionSource(settings.bankFile, questions);
-  history.answers.emplace(*history.store,
-                          std::to_string(now) + "." + std::to_string(static_cast<long>(getpid())),
-                          source);
-  if (settings.review) history.plan = planReview(*history.store, questions, source, now);
+  history.runId = std::to_string(now) + "." + std::to_string(static_cast<long>(getpid()));
+  history.source = std::async(std::launch::async, [bankFile = settings.bankFile, &questions] {
+                     return questionSource(bankFile, questions);
+                   }).share();
+  if (settings.review)
+    history.plan = planReview(*history.store, questions, history.source.get(), now);
   return history;
 }
 
@@ -105,8 +115,10 @@ void connectHistory(RunHistory& history, RunSettings& run, const QuestionList& q
   run.review = history.review;
   run.dueRecords = history.plan.due;
   run.newRecords = history.plan.fresh;
-  if (!history.answers) return;
+  if (!history.store) return;
   run.answered = [&history, &questions](int gameNumber, int recordNumber, bool right) {
+    if (!history.answers)
+      history.answers.emplace(*history.store, history.runId, history.source.get());
     history.answers->record(gameNumber, questionDigestOf(questions, recordNumber), right,
                             std::time(nullptr));
   };
@@ -114,7 +126,9 @@ void connectHistory(RunHistory& history, RunSettings& run, const QuestionList& q
 
 std::string historyNotices(const RunHistory& history) {
   std::string lines;
-  const std::string kept = history.answers ? history.answers->notice() : history.openingProblem;
+  const std::string kept = history.answers ? history.answers->notice()
+                           : history.store ? std::string()
+                                           : history.openingProblem;
   for (const std::string& notice : {kept, history.plan.notice}) {
     if (!notice.empty()) lines += "talverin: " + notice + "\n";
   }

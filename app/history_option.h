@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +39,11 @@ ReviewPlan planReview(HistoryStore& store, const QuestionList& questions, const 
 // and what the player is told after the game.
 struct RunHistory {
   std::unique_ptr<HistoryStore> store;  // null with --no-history, or with no state folder
-  std::optional<GameHistory> answers;
+  // The questions' source: a large file's digest takes a while, so it is worked out beside the
+  // title and the opening tune, and waited for only at the first answer.
+  std::shared_future<std::string> source;
+  std::string runId;                   // this run's start time and process id
+  std::optional<GameHistory> answers;  // from the first answer on
   bool review = false;
   ReviewPlan plan;
   std::string openingProblem;  // why there is no store, when one was wanted

@@ -118,5 +118,27 @@ TEST(GameHistory, ReviewAsksYesterdaysMissFirst) {
   EXPECT_NE(shell.output().find("2026-01-01  built-in  1 of 1 right (100 %)"), std::string::npos);
 }
 
+// A question file is known by its bytes: a renamed copy is the same quiz in --scores.
+TEST(GameHistory, ARenamedCopyOfAFileIsTheSameSource) {
+  const ScratchFolder state;
+  const std::string bytes = fileText(std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.csv");
+  writeText(state / "ruth.csv", bytes);
+  writeText(state / "renamed.csv", bytes);
+  VtSession shell(shellWithState(state.path()));
+  for (const char* name : {"ruth.csv", "renamed.csv"}) {
+    SCOPED_TRACE(name);
+    startGame(shell, "--count 1 --bank " + (state / name));
+    ASSERT_NO_FATAL_FAILURE(answerWrongly(shell, 1));
+    ASSERT_NO_FATAL_FAILURE(breakAfterTheSummary(shell));
+    // The next game's texts are looked for on a cleared screen.
+    shell.type("clear\r");
+    ASSERT_TRUE(shell.waitFor([](const VtSession& s) { return s.rowTrimmed(1) == "$"; }, 5s,
+                              "the cleared screen"));
+  }
+  shell.type(std::string(TALVERIN_PATH) + " --scores\r");
+  ASSERT_TRUE(shell.waitForText("0 of 2 right (0 %) in 2 games"));
+  EXPECT_EQ(fileText(state / "ruth.csv"), bytes) << "the teacher's file is never written";
+}
+
 }  // namespace
 }  // namespace e2e
