@@ -34,8 +34,7 @@ std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
     printTo(stderr, name + ": " + shownText(file.error) + "\n");
     return std::nullopt;
   }
-  if (!format) format = formatForText(file.bytes);
-  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
+  QuestionFileReading reading = readQuestionBytes(format, file.bytes, std::move(file.storage));
   if (reading.errors.empty() && !choice.category.empty()) {
     if (const auto error = keepCategory(reading, choice.category)) {
       reading.errors.push_back({0, *error});

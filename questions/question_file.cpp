@@ -6,6 +6,7 @@
 
 #include "console/screen.h"
 #include "questions/csv_reader.h"
+#include "questions/file_encoding.h"
 #include "questions/gift_reader.h"
 #include "questions/letter_case.h"
 #include "text/shown_text.h"
@@ -128,6 +129,26 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
   return reading;
 }
 
+QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
+                                      std::shared_ptr<const void> bytesOwner) {
+  DecodedText decoded = decodeFileBytes(bytes, std::move(bytesOwner));
+  if (!format) format = formatForText(decoded.text);
+  QuestionFileReading reading;
+  if (decoded.errors.empty()) {
+    reading = readQuestionText(*format, decoded.text, std::move(decoded.owner));
+  } else {
+    // The text as converted would read, but with letters lost: the file is refused, and says
+    // where.
+    reading.errors = std::move(decoded.errors);
+  }
+  reading.encodingNote = encodingNote(decoded.encoding);
+  // A refusal says the encoding too: a file read in the wrong one is refused for that.
+  if (!reading.errors.empty() && !reading.encodingNote.empty()) {
+    reading.errors.insert(reading.errors.begin(), {0, reading.encodingNote});
+  }
+  return reading;
+}
+
 std::optional<std::string> keepCategory(QuestionFileReading& reading, std::string_view name) {
   QuestionList& list = reading.list;
   const std::string wanted = withSmallLetters(name);
@@ -191,6 +212,7 @@ std::string errorLines(std::string_view name, const std::vector<FileNote>& error
 std::string checkReport(std::string_view name, const QuestionFileReading& reading) {
   const QuestionList& list = reading.list;
   std::string report = noteLine(name, {0, counted(list.questions.size(), "question", "questions")});
+  if (!reading.encodingNote.empty()) report += noteLine(name, {0, reading.encodingNote});
   if (!reading.separatorName.empty()) {
     report += noteLine(name, {0, "CSV, fields separated by " + reading.separatorName});
   }
@@ -290,9 +312,13 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
 }
 
 std::string leftOutLine(std::string_view name, const QuestionFileReading& reading) {
+  std::string lines;
+  if (!reading.encodingNote.empty()) {
+    lines += "talverin: " + std::string(name) + ": " + reading.encodingNote + "\n";
+  }
   const std::size_t count = reading.leftOut.size();
-  if (count == 0) return {};
-  return "talverin: " + std::string(name) + ": " + std::to_string(count) +
+  if (count == 0) return lines;
+  return lines + "talverin: " + std::string(name) + ": " + std::to_string(count) +
          (count == 1 ? " question was" : " questions were") +
          " left out, of kinds the game cannot ask; talverin --check names them\n";
 }

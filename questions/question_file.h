@@ -38,6 +38,11 @@ std::string unknownEndingError(std::string_view name);
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
                                      std::shared_ptr<const void> textOwner = nullptr);
 
+// A file's bytes read: made UTF-8 text first (questions/file_encoding.h), whatever their
+// encoding, then in the format given or, with none, the one its text says (formatForText).
+QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
+                                      std::shared_ptr<const void> bytesOwner = nullptr);
+
 // Keeps only the questions under the category named (a path's last part, or the whole path, in
 // any letter case); the error when no category has that name, naming those the file has.
 std::optional<std::string> keepCategory(QuestionFileReading& reading, std::string_view name);
@@ -55,5 +60,6 @@ std::string checkReport(std::string_view name, const QuestionFileReading& readin
 // What --list prints: every question as the game asks it, with its answers and its reference,
 // one block each.
 std::string questionListing(std::string_view name, const QuestionFileReading& reading);
-// The one line after a game that played the file, when it left questions out; empty otherwise.
+// The lines after a game that played the file: the encoding it was read in, when not UTF-8, and
+// how many questions it left out, when it left any out; empty otherwise.
 std::string leftOutLine(std::string_view name, const QuestionFileReading& reading);

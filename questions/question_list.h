@@ -113,4 +113,7 @@ struct QuestionFileReading {
   std::vector<FileNote> leftOut;
   std::vector<FileNote> warnings;
   std::string separatorName;  // a CSV file's: "commas", "semicolons" or "tabs"; empty for GIFT
+  // Not empty for a file that was not UTF-8: the encoding it was read in, and how to save it as
+  // UTF-8 (questions/file_encoding.h).
+  std::string encodingNote;
 };

@@ -24,8 +24,7 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
                       " MB a question file may have\n";
     return result;
   }
-  if (!format) format = formatForText(text);
-  QuestionFileReading reading = readQuestionText(*format, text);
+  QuestionFileReading reading = readQuestionBytes(format, text);
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
     return result;
