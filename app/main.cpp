@@ -17,7 +17,7 @@
 int main(int argc, char** argv) {
   // Before the terminal check, so that --help and --version work in a pipe.
   const CommandLine commandLine = parseCommandLine(argc, argv);
-  const QuestionFileChoice choice{commandLine.format, commandLine.category};
+  const QuestionFileChoice choice{commandLine.format, commandLine.category, commandLine.columns};
   if (commandLine.action == CommandLineAction::CheckBank) {
     return checkQuestionFile(commandLine.checkFile, choice);
   }

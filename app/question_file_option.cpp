@@ -34,7 +34,9 @@ std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
     printTo(stderr, name + ": " + shownText(file.error) + "\n");
     return std::nullopt;
   }
-  QuestionFileReading reading = readQuestionBytes(format, file.bytes, std::move(file.storage));
+  CsvOptions csv;
+  if (!choice.columns.empty()) csv.columns = parseColumnNumbers(choice.columns);
+  QuestionFileReading reading = readQuestionBytes(format, file.bytes, std::move(file.storage), csv);
   if (reading.errors.empty() && !choice.category.empty()) {
     if (const auto error = keepCategory(reading, choice.category)) {
       reading.errors.push_back({0, *error});

@@ -9,6 +9,7 @@
 struct QuestionFileChoice {
   std::string format;    // "csv" or "gift"; empty: the file's name (or a .txt file's text) says
   std::string category;  // only the questions under this category; empty: all of them
+  std::string columns;   // from --columns: a CSV file's question, answer and reference columns
 };
 
 // What --check does: reads the file, prints "FILE: N questions", its separator, categories,

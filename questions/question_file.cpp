@@ -106,7 +106,7 @@ std::string unknownEndingError(std::string_view name) {
 }
 
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
-                                     std::shared_ptr<const void> textOwner) {
+                                     std::shared_ptr<const void> textOwner, const CsvOptions& csv) {
   if (text.empty()) {
     QuestionFileReading empty;
     empty.errors.push_back({0, "the file is empty"});
@@ -115,8 +115,11 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
   // A GIFT file's texts are nearly all rewritten (unescaped, converted from HTML), so they are
   // copied and its bytes let go; most of a CSV file's stay where they are.
   QuestionFileReading reading = format == QuestionFormat::Csv
-                                    ? readCsvQuestions(text, std::move(textOwner))
+                                    ? readCsvQuestions(text, std::move(textOwner), csv)
                                     : readGiftQuestions(text);
+  if (format != QuestionFormat::Csv && csv.columns) {
+    reading.errors.push_back({0, "--columns names a CSV file's columns, and this file is not CSV"});
+  }
   if (reading.list.questions.empty() && reading.errors.empty()) {
     reading.errors.push_back({0, "no question the game can ask"});
     // A teacher who sees every question refused needs to know why each was.
@@ -130,12 +133,13 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
 }
 
 QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
-                                      std::shared_ptr<const void> bytesOwner) {
+                                      std::shared_ptr<const void> bytesOwner,
+                                      const CsvOptions& csv) {
   DecodedText decoded = decodeFileBytes(bytes, std::move(bytesOwner));
   if (!format) format = formatForText(decoded.text);
   QuestionFileReading reading;
   if (decoded.errors.empty()) {
-    reading = readQuestionText(*format, decoded.text, std::move(decoded.owner));
+    reading = readQuestionText(*format, decoded.text, std::move(decoded.owner), csv);
   } else {
     // The text as converted would read, but with letters lost: the file is refused, and says
     // where.
@@ -216,6 +220,7 @@ std::string checkReport(std::string_view name, const QuestionFileReading& readin
   if (!reading.separatorName.empty()) {
     report += noteLine(name, {0, "CSV, fields separated by " + reading.separatorName});
   }
+  for (const std::string& note : reading.layoutNotes) report += noteLine(name, {0, note});
   if (list.categories.size() > 1) {
     std::vector<std::size_t> counts(list.categories.size());
     for (const ListedQuestion& q : list.questions) ++counts[q.category];

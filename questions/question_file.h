@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "questions/csv_reader.h"
 #include "questions/question_list.h"
 
 // A question file as a whole: its format by its name or its text, its text read into questions
@@ -35,13 +36,16 @@ std::string unknownEndingError(std::string_view name);
 // file and a file with no question left to ask are errors; the latter lists, by line, why each
 // question was left out. The errors are in line order.
 // With an owner that keeps the text alive, a CSV file's texts are views of it where they can be.
+// `columns`, from --columns, says which column of a CSV file holds what.
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
-                                     std::shared_ptr<const void> textOwner = nullptr);
+                                     std::shared_ptr<const void> textOwner = nullptr,
+                                     const CsvOptions& csv = {});
 
 // A file's bytes read: made UTF-8 text first (questions/file_encoding.h), whatever their
 // encoding, then in the format given or, with none, the one its text says (formatForText).
 QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
-                                      std::shared_ptr<const void> bytesOwner = nullptr);
+                                      std::shared_ptr<const void> bytesOwner = nullptr,
+                                      const CsvOptions& csv = {});
 
 // Keeps only the questions under the category named (a path's last part, or the whole path, in
 // any letter case); the error when no category has that name, naming those the file has.

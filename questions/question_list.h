@@ -116,4 +116,6 @@ struct QuestionFileReading {
   // Not empty for a file that was not UTF-8: the encoding it was read in, and how to save it as
   // UTF-8 (questions/file_encoding.h).
   std::string encodingNote;
+  // A CSV file's: how its first lines and its columns were read, for --check.
+  std::vector<std::string> layoutNotes;
 };

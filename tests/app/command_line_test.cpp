@@ -92,7 +92,23 @@ TEST(CommandLine, BankAndCheckTakeTheFileAfterThem) {
   } cases[] = {
       {{"--bank", "ruth.csv"}, Play, "ruth.csv", "", ""},
       {{"--bank=ruth.gift", "--silent"}, Play, "ruth.gift", "", ""},
-      {{"--bank", "--silent"}, Play, "--silent", "", ""},  // the next word, whatever it is
+      {{"--bank=--silent"}, Play, "--silent", "", ""},  // the word after "=", whatever it is
+      {{"--bank", "--", "--silent"}, Play, "--silent", "", ""},
+      {{"--bank", "-x"}, Play, "-x", "", ""},  // no option the game knows
+      // An option between a file option and its file: options come in any order.
+      {{"--check", "--format", "gift", "ruth.txt"}, CheckBank, "", "ruth.txt", ""},
+      {{"--list", "--category", "Exodus", "r.gift"}, ListBank, "", "r.gift", ""},
+      {{"--bank", "--silent", "r.csv"}, Play, "r.csv", "", ""},
+      {{"--bank", "--silent"},
+       Refuse,
+       "",
+       "",
+       "talverin: a file name must follow '--bank'; try 'talverin --help'\n"},
+      {{"--check", "a.csv", "b.csv"},
+       Refuse,
+       "",
+       "",
+       "talverin: unexpected argument 'b.csv'; try 'talverin --help'\n"},
       {{"--check", "ruth.csv"}, CheckBank, "", "ruth.csv", ""},
       {{"--check=ruth.csv", "--bank", "x.gift"}, CheckBank, "x.gift", "ruth.csv", ""},
       {{"--check", "a.csv", "--help"}, ShowHelp, "", "a.csv", ""},

@@ -172,9 +172,11 @@ TEST(ExampleFiles, CheckAndListSayWhatTheExamplesHold) {
                 "  reference: Ruth 2:3");
   const std::string csv = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth-semicolons.csv";
   const PipedRun csvCheck = runPiped({TALVERIN_PATH, "--check", csv}, defaultEnvironment());
-  EXPECT_EQ(csvCheck.out, csv + ": 6 questions\n" + csv +
-                              ": CSV, fields separated by semicolons\n" + csv +
-                              ":4: warning: the spaces around the answer \"Boaz \" are left out\n");
+  EXPECT_EQ(csvCheck.out,
+            csv + ": 6 questions\n" + csv + ": CSV, fields separated by semicolons\n" + csv +
+                ": its first row is a header, and names the columns\n" + csv +
+                ": columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n" + csv +
+                ":4: warning: the spaces around the answer \"Boaz \" are left out\n");
   // A report that cannot be written is a failure, and says so: a full disk, a closed output.
   for (const char* redirection : {">/dev/full", ">&-"}) {
     const PipedRun lost =

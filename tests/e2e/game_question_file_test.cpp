@@ -48,7 +48,9 @@ TEST_F(QuestionFiles, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   const PipedRun csvRun = runPiped({TALVERIN_PATH, "--check", csvExample}, defaultEnvironment());
   EXPECT_EQ(csvRun.status, exitedWith(0));
   EXPECT_EQ(csvRun.out,
-            csvExample + ": 25 questions\n" + csvExample + ": CSV, fields separated by commas\n");
+            csvExample + ": 25 questions\n" + csvExample + ": CSV, fields separated by commas\n" +
+                csvExample + ": its first row is a header, and names the columns\n" + csvExample +
+                ": columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n");
   EXPECT_EQ(csvRun.err, "");
   const std::string giftExample = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.gift";
   const PipedRun giftRun = runPiped({TALVERIN_PATH, "--check", giftExample}, defaultEnvironment());
@@ -81,10 +83,11 @@ TEST_F(QuestionFiles, MessagesCarryNoControlsAndNameWhatCannotBeShown) {
   const std::string wide = write("wide.csv", "Who wrote \xE2\x80\x8B,a,r\nQ2,b\n");
   const PipedRun warned = runPiped({TALVERIN_PATH, "--check", wide}, defaultEnvironment());
   EXPECT_EQ(warned.status, exitedWith(0));
-  EXPECT_EQ(warned.out, wide + ": 2 questions\n" + wide + ": CSV, fields separated by commas\n" +
-                            wide +
-                            ":1: warning: the terminal cannot show U+200B in the question; it "
-                            "shows a question mark there\n");
+  EXPECT_EQ(warned.out,
+            wide + ": 2 questions\n" + wide + ": CSV, fields separated by commas\n" + wide +
+                ": columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n" + wide +
+                ":1: warning: the terminal cannot show U+200B in the question; it "
+                "shows a question mark there\n");
   const std::string gift = write("asgift.csv", "Q {=a}\n");
   const PipedRun asGift =
       runPiped({TALVERIN_PATH, "--format", "gift", "--check", gift}, defaultEnvironment());

@@ -10,6 +10,11 @@
 
 namespace {
 
+// The reader with its options left as they are, as a function of the text and its owner.
+QuestionFileReading readCsv(std::string_view text, std::shared_ptr<const void> owner) {
+  return readCsvQuestions(text, std::move(owner));
+}
+
 using Lines = std::vector<std::string>;
 
 struct CsvCase {
@@ -67,9 +72,35 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        "ANSWER,q,Alternatives,bible reference,alternatives\nRuth,Who,ruth,Ruth 1:4,Rut\n",
        {"2 Who | Ruth | Ruth 1:4 | exact: Ruth ruth Rut"}},
       {"the short header words", "q,a\nWho,Ruth\n", {"2 Who | Ruth |  | exact: Ruth"}},
-      {"a first row with another word is a question",
-       "question,answer,notes\n",
-       {"1 question | answer | notes | exact: answer"}},
+      {"a first row of single letters and another word is a question",
+       "q,a,notes\n",
+       {"1 q | a | notes | exact: a"}},
+      {"a column the header names otherwise is not read, one it leaves unnamed is",
+       "question,answer,notes,\nQ,a,n,b\n",
+       {"2 Q | a |  | exact: a b"}},
+      {"every column after a header's reference holds further answers",
+       "Question,Answer,Reference,\nHow many,2,Ruth 1:1,two\nQ,a,r,b,c\n",
+       {"2 How many | 2 | Ruth 1:1 | exact: 2 two", "3 Q | a | r | exact: a b c"}},
+      {"headings in other languages and words",
+       "Frage;Antwort;Bibelstelle\nWer?;Ruth;Rut 1\n",
+       {"2 Wer | Ruth | Rut 1 | exact: Ruth"}},
+      {"a correct answer and a Bible verse",
+       "Question,Correct Answer,Bible Verse\nWho,Ruth,Ruth 1:4\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth"}},
+      {"a number column, named or not",
+       "No.,Question,Answer,Reference\n1,Who,Ruth,Ruth 1:4\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth"}},
+      {"a number column without a header",
+       "1,Who?,Ruth,Ruth 1:4\n2,Whom?,Boaz,Ruth 4\n",
+       {"1 Who | Ruth | Ruth 1:4 | exact: Ruth", "2 Whom | Boaz | Ruth 4 | exact: Boaz"}},
+      {"a first row that reads as a header in words the game does not know",
+       "Vraagje,Antwoordje,Plaats\nWho?,Ruth,Ruth 1:4\nWhom?,Boaz,Ruth 4\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth", "3 Whom | Boaz | Ruth 4 | exact: Boaz",
+        "1 left out: a likely header row, which names its columns in words the game does not "
+        "know; --columns says which column holds what"}},
+      {"a spreadsheet's sep= line",
+       "sep=;\nWho, then;Ruth;Ruth 1:4\n",
+       {"2 Who, then | Ruth | Ruth 1:4 | exact: Ruth"}},
       {"spaces around an answer left out, and said",
        "Q,Moab ,r,\t moab\n",
        {"1 Q | Moab | r | exact: Moab moab",
@@ -80,8 +111,7 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b",
         "3 Is it ? or ! | c | r | exact: c"}},
   };
-  for (const CsvCase& c : cases)
-    EXPECT_EQ(describedBothWays(readCsvQuestions, c.text), c.read) << c.what;
+  for (const CsvCase& c : cases) EXPECT_EQ(describedBothWays(readCsv, c.text), c.read) << c.what;
 }
 
 TEST(CsvBankReader, CopiesOnlyTheTextsThatChange) {
@@ -151,8 +181,7 @@ TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
         "2 error: text that is not UTF-8 (the byte \\xc3); save the file as UTF-8",
         "2 error: the answer \"\\xc3(\" can never be typed: it is not valid UTF-8"}},
   };
-  for (const CsvCase& c : cases)
-    EXPECT_EQ(describedBothWays(readCsvQuestions, c.text), c.read) << c.what;
+  for (const CsvCase& c : cases) EXPECT_EQ(describedBothWays(readCsv, c.text), c.read) << c.what;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST(FileEncoding, CheckAndTheEndOfAGameSayTheEncodingAndHowToSaveAsUTF8) {
   ASSERT_TRUE(reading.errors.empty());
   EXPECT_EQ(reading.encodingNote, note);
   EXPECT_EQ(checkReport("r.csv", reading),
-            "r.csv: 1 question\nr.csv: " + note + "\nr.csv: CSV, fields separated by commas\n");
+            "r.csv: 1 question\nr.csv: " + note +
+                "\nr.csv: CSV, fields separated by commas\nr.csv: columns read: 1 question, 2 "
+                "answer, 3 reference, 4 on further answers\n");
   EXPECT_EQ(leftOutLine("r.csv", reading), "talverin: r.csv: " + note + "\n");
   // A file refused says the encoding it was read in first.
   const QuestionFileReading refused = readQuestionBytes(std::nullopt, "Who\xC9\n");

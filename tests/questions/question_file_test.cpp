@@ -84,6 +84,7 @@ TEST(QuestionFile, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   const QuestionFileReading one = readQuestionText(QuestionFormat::Csv, "Who,Ruth \n");
   EXPECT_EQ(checkReport("r.csv", one),
             "r.csv: 1 question\nr.csv: CSV, fields separated by commas\n"
+            "r.csv: columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n"
             "r.csv:1: warning: the spaces around the answer \"Ruth \" are left out\n");
   EXPECT_EQ(leftOutLine("r.csv", one), "");
 }
