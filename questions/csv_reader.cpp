@@ -280,32 +280,15 @@ Heading headingOf(std::string_view cell) {
                      "preguntas", "domanda", "vraag", "pergunta", "prompt"})) {
     return Heading::Question;
   }
-  if (isOneOf(word,
-              {"answer", "answers", "a", "correct answer", "right answer", "answer text", "antwort",
-               "richtige antwort", "respuesta", "respuesta correcta", "risposta", "réponse",
-               "antwoord", "resposta", "solution", "lösung", "solución"})) {
+  if (isOneOf(word, {"answer", "answers", "a", "correct answer", "right answer", "answer text",
+                     "antwort", "richtige antwort", "respuesta", "respuesta correcta", "risposta",
+                     "réponse", "antwoord", "resposta", "solution", "lösung", "solución"})) {
     return Heading::Answer;
   }
-  if (isOneOf(word, {"reference",
-                     "ref",
-                     "verse",
-                     "bible verse",
-                     "bible reference",
-                     "scripture",
-                     "source",
-                     "citation",
-                     "bibelstelle",
-                     "stelle",
-                     "vers",
-                     "quelle",
-                     "referencia",
-                     "cita",
-                     "fuente",
-                     "versículo",
-                     "riferimento",
-                     "référence",
-                     "verset",
-                     "bijbeltekst",
+  if (isOneOf(word, {"reference", "ref",         "verse",      "bible verse", "bible reference",
+                     "scripture", "source",      "citation",   "bibelstelle", "stelle",
+                     "vers",      "quelle",      "referencia", "cita",        "fuente",
+                     "versículo", "riferimento", "référence",  "verset",      "bijbeltekst",
                      "referência"})) {
     return Heading::Reference;
   }
@@ -314,12 +297,12 @@ Heading headingOf(std::string_view cell) {
                      "alternativa", "alternatief", "alternative"})) {
     return Heading::Alternatives;
   }
-  if (isOneOf(word, {"no", "no.", "#", "nr", "nr.", "number", "num", "id", "nummer",
-                     "número", "numero", "nº", "n°", "n.º"})) {
+  if (isOneOf(word, {"no", "no.", "#", "nr", "nr.", "number", "num", "id", "nummer", "número",
+                     "numero", "nº", "n°", "n.º"})) {
     return Heading::Number;
   }
-  if (isOneOf(word, {"term", "terms", "word", "begriff", "término", "termine", "terme",
-                     "front", "vorderseite"})) {
+  if (isOneOf(word, {"term", "terms", "word", "begriff", "término", "termine", "terme", "front",
+                     "vorderseite"})) {
     return Heading::Term;
   }
   if (isOneOf(word, {"definition", "definitions", "meaning", "definición", "definizione",
@@ -377,8 +360,8 @@ std::optional<Columns> headerColumns(const Row& row) {
   }
   if (question >= headings.size() || answer >= headings.size()) return std::nullopt;
   // "Q,a,r" is a question: a column named otherwise is only taken beside headings in words.
-  const bool letters =
-      headingWords(row.fields[question].text).size() == 1 || headingWords(row.fields[answer].text).size() == 1;
+  const bool letters = headingWords(row.fields[question].text).size() == 1 ||
+                       headingWords(row.fields[answer].text).size() == 1;
   if (letters && std::find(headings.begin(), headings.end(), Heading::Other) != headings.end()) {
     return std::nullopt;
   }
@@ -398,7 +381,7 @@ std::optional<Columns> headerColumns(const Row& row) {
                                                      (headings[i] == Heading::Blank && i > last));
     if (further) {
       columns.alternatives.push_back(i);
-    } else if (headings[i] != Heading::Blank) {
+    } else {
       columns.unread.push_back(i);
     }
   }

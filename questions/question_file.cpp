@@ -172,6 +172,21 @@ std::optional<std::string> keepCategory(QuestionFileReading& reading, std::strin
            (names.empty() ? std::string("it names none") : "it has " + names);
   }
   std::erase_if(list.questions, [&](const ListedQuestion& q) { return !chosen[q.category]; });
+  // What --check says of the questions left out and of the warnings is the category's alone.
+  auto categoryAt = [&](int line) {
+    std::uint32_t category = 0;
+    for (const auto& [from, index] : list.categoryLines) {
+      if (from >= line) break;
+      category = index;
+    }
+    return category;
+  };
+  auto elsewhere = [&](const FileNote& note) {
+    return note.line > 0 && !chosen[categoryAt(note.line)];
+  };
+  std::erase_if(reading.leftOut, elsewhere);
+  std::erase_if(reading.warnings, elsewhere);
+  reading.oneCategory = true;
   if (list.questions.empty()) {
     return "no question the game can ask in the category " + quotedText(name, 60);
   }
@@ -225,7 +240,7 @@ std::string checkReport(std::string_view name, const QuestionFileReading& readin
     std::vector<std::size_t> counts(list.categories.size());
     for (const ListedQuestion& q : list.questions) ++counts[q.category];
     for (std::size_t i = 0; i < list.categories.size(); ++i) {
-      if (i == 0 && counts[0] == 0) continue;
+      if ((i == 0 || reading.oneCategory) && counts[i] == 0) continue;
       const std::string category =
           i == 0 ? std::string("(before any category)") : quotedText(list.categories[i], 80);
       report += noteLine(

@@ -141,6 +141,17 @@ TEST(CommandLine, BankAndCheckTakeTheFileAfterThem) {
   }
 }
 
+TEST(CommandLine, ColumnsAreNumbersFromOne) {
+  const std::string_view given[] = {"--columns", "2,1,3", "--check", "r.csv"};
+  const CommandLine columns = parseCommandLine(given);
+  EXPECT_EQ(columns.action, CheckBank);
+  EXPECT_EQ(columns.columns, "2,1,3");
+  const std::string_view wrong[] = {"--columns=1,1", "--bank", "r.csv"};
+  EXPECT_EQ(parseCommandLine(wrong).refusal,
+            "talverin: --columns takes the column numbers of the question, the answer and, if "
+            "any, the reference, as in 2,1,3, not '1,1'; try 'talverin --help'\n");
+}
+
 TEST(CommandLine, ArgvSkipsTheProgramName) {
   const char* argv[] = {"--bogus", "--silent", nullptr};
   const CommandLine result = parseCommandLine(2, argv);

@@ -153,3 +153,24 @@ TEST_F(FileLoader, RefusesAFileOverTheLimitBeforeReadingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuestionFile, ACategoryChosenIsAllThatCheckAndListSayOf) {
+  QuestionFileReading reading = readQuestionText(QuestionFormat::Gift,
+                                                 "$CATEGORY: Ruth\n\nA {=a}\n\nB {}\n\n"
+                                                 "$CATEGORY: Exodus\n\nC {=c}\n\nD {=x->y}\n");
+  ASSERT_EQ(keepCategory(reading, "exodus"), std::nullopt);
+  EXPECT_EQ(checkReport("r.gift", reading),
+            "r.gift: 1 question\n"
+            "r.gift: category \"Exodus\": 1 question\n"
+            "r.gift: 1 question left out: a matching question (1)\n"
+            "r.gift:11: left out: a matching question\n");
+  EXPECT_EQ(questionListing("r.gift", reading),
+            "r.gift:9: C?\n  category: Exodus\n  answer: \"c\", in any letter case\n");
+  EXPECT_EQ(keepCategory(reading, "Numbers"),
+            "no category \"Numbers\" in the file; it has "
+            "\"Ruth\", \"Exodus\"");
+}
+
+}  // namespace
