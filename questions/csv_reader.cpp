@@ -32,6 +32,7 @@ struct Columns {
   std::vector<std::size_t> unread;        // fields never read (tags, numbers, notes)
   std::vector<std::size_t> choices;       // a multiple-choice template's answers 1 to N
   std::size_t rightChoices = NoField;     // its column of the right answers' numbers
+  std::size_t tags = NoField;             // a flashcard export's tags, never shown
   bool html = false;                      // the fields are HTML, made plain
   bool fromHeader = false;
 };
@@ -774,7 +775,11 @@ std::string columnsNote(const Columns& columns, const std::vector<std::string>& 
       const std::size_t column = columns.unread[i];
       if (i > 0) note += ", ";
       note += std::to_string(column + 1);
-      if (column < header.size() && !header[column].empty()) note += " " + quoted(header[column]);
+      if (column < header.size() && !header[column].empty()) {
+        note += " " + quoted(header[column]);
+      } else if (column == columns.tags) {
+        note += " (tags)";
+      }
     }
   }
   return note;
@@ -880,6 +885,7 @@ Layout decideLayout(std::string_view text, char separator, const Directives& dir
   }
   columns.html = directives.html;
   leaveUnread(columns, directives.tagsColumn);
+  columns.tags = directives.tagsColumn;
   for (const std::size_t column : directives.unread) leaveUnread(columns, column);
   layout.notes.push_back(columnsNote(columns, header));
   return layout;

@@ -229,7 +229,7 @@ TEST(CsvBankReader, FlashcardsAskTheDefinitionAndWantTheTerm) {
                 "as plain text",
                 "flashcards: the definition is asked and the term wanted (--columns 1,2 asks the "
                 "term)",
-                "columns read: 2 question, 1 answer; not read: 3"}));
+                "columns read: 2 question, 1 answer; not read: 3 (tags)"}));
   EXPECT_TRUE(export_.errors.empty());
 }
 
