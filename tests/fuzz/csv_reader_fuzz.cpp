@@ -8,7 +8,7 @@
 #include "tests/fuzz/reading_checks.h"
 
 // The reader with its options left as they are, as a function of the text and its owner.
-QuestionFileReading readCsv(std::string_view text, std::shared_ptr<const void> owner) {
+static QuestionFileReading readCsv(std::string_view text, std::shared_ptr<const void> owner) {
   return readCsvQuestions(text, std::move(owner));
 }
 

@@ -43,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(count <= counts[chosen], "no other separator outnumbers the one found");
   }
   const QuestionFileReading reading = readCsvQuestions(text);
-  fuzzCheck(reading.separatorName == separatorName(separator), "the reading names its separator");
+  // A first line "sep=X" or a flashcard export's "#separator:" says the separator itself.
+  const std::string_view unmarked = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+  const bool said = unmarked.starts_with('#') || unmarked.starts_with("sep=") ||
+                    unmarked.starts_with("SEP=") || unmarked.starts_with("Sep=");
+  fuzzCheck(said || reading.separatorName == separatorName(separator),
+            "the reading names its separator");
   checkQuestionFileReading(text, reading);
   return 0;
 }
