@@ -919,11 +919,14 @@ QuestionFileReading readCsvQuestions(std::string_view text, std::shared_ptr<cons
                                      const CsvOptions& options) {
   QuestionFileReading reading;
   if (textOwner) keepFileBytes(reading.list, text, std::move(textOwner));
+  const std::string_view marked = text;  // findSeparator takes the mark off itself
   text = withoutByteOrderMark(text);
   findUnshowableText(text, reading.errors);
   const Directives directives = readDirectives(text);
   const std::string_view rowsText = text.substr(directives.length);
-  const char separator = directives.separator ? *directives.separator : findSeparator(rowsText);
+  const char separator = directives.separator     ? *directives.separator
+                         : directives.length == 0 ? findSeparator(marked)
+                                                  : findSeparator(rowsText);
   // Copied, the questions' texts take about what the file does; left in the file's bytes, the
   // few that change take little.
   if (reading.list.fileBytes.empty()) reading.list.texts.reserve(text.size());

@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(decoded.errors.empty(), "UTF-8 bytes convert without an error");
   }
   if (decoded.encoding == TextEncoding::Windows1252) {
-    fuzzCheck(firstInvalidUtf8(bytes) < bytes.size(), "only bytes that are not UTF-8 are taken "
-                                                      "for Windows-1252");
+    fuzzCheck(firstInvalidUtf8(bytes) < bytes.size(),
+              "only bytes that are not UTF-8 are taken "
+              "for Windows-1252");
   }
-  if (decoded.errors.empty()) {
+  // UTF-8 with a mark is given back as it is, broken or not: its reader names what is broken.
+  if (decoded.encoding != TextEncoding::Utf8 && decoded.errors.empty()) {
     fuzzCheck(firstInvalidUtf8(decoded.text) == decoded.text.size(), "the text is UTF-8");
   }
   for (const FileNote& note : decoded.errors) {
