@@ -9,7 +9,7 @@
 #include "app/command_line.h"
 #include "app/game_run.h"
 #include "app/question_file_option.h"
-#include "console/ncurses_terminal.h"
+#include "console/posix_terminal.h"
 #include "quiz/built_in_questions.h"
 #include "run/posix_crash_handler.h"
 #include "run/posix_stray_output.h"
@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
   if (!commandLine.bankFile.empty()) {
     questionFile = loadQuestionFile(commandLine.bankFile, choice);
     if (!questionFile) return 1;
+  }
+  // So is a count beyond the questions in use.
+  const FirstGameCount count = firstGameCount(
+      commandLine, questionCount(questionFile ? questionFile->list : builtInQuestions()));
+  if (!count.refusal.empty()) {
+    std::fputs(count.refusal.c_str(), stderr);
+    return UsageErrorStatus;
   }
   if (!runningInTerminal()) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "questions/csv_reader.h"
+#include "questions/file_loader.h"
 #include "questions/question_list.h"
 
 // A question file as a whole: its format by its name or its text, its text read into questions
@@ -46,6 +48,22 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
 QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
                                       std::shared_ptr<const void> bytesOwner = nullptr,
                                       const CsvOptions& csv = {});
+
+// How a question file is to be read, as the player chose.
+struct QuestionFileChoice {
+  std::string format;    // "csv" or "gift"; empty: the file's name (or a .txt file's text) says
+  std::string category;  // only the questions under this category; empty: all of them
+  std::string columns;   // from --columns: a CSV file's question, answer and reference columns
+};
+
+// A question file as a game takes it, wherever its bytes come from: its format from `choice` or
+// its name (a name with another ending is refused before `load` runs), its bytes from `load`, its
+// text read and kept to the category chosen. Nothing, and in `errors` the lines that say why
+// ("NAME: ..." with the name as shownText has it), when the game cannot play it.
+std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
+                                                    const QuestionFileChoice& choice,
+                                                    const std::function<LoadedFile()>& load,
+                                                    std::string& errors);
 
 // Keeps only the questions under the category named (a path's last part, or the whole path, in
 // any letter case); the error when no category has that name, naming those the file has.

@@ -25,7 +25,7 @@ struct ExampleQuestion {
 // Plays a whole example file: the count prompt states its number, every question is asked once
 // in the order the game's draw gives, and each answer gets its verdict rows; once the terminal
 // is back, the note on the questions left out, if any.
-// With `played`, only that many of them are asked, and `options` come before --bank.
+// With `played`, only that many of them are asked, by --count, and `options` come before --bank.
 void playExample(const std::string& file, const std::vector<ExampleQuestion>& questions,
                  const std::string& leftOutNote, int played = 0,
                  const std::vector<std::string>& options = {}) {
@@ -47,13 +47,17 @@ void playExample(const std::string& file, const std::vector<ExampleQuestion>& qu
   session.command = {TALVERIN_PATH};
   session.command.insert(session.command.end(), options.begin(), options.end());
   session.command.insert(session.command.end(), {"--bank", path});
+  if (played > 0)
+    session.command.insert(session.command.end(), {"--count", std::to_string(played)});
   VtSession game(session);
-  ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
-                                   "  questions available. How many do you want to be asked? ",
-                               15s))
-      << game.dump();
-  ASSERT_TRUE(game.waitForCursorVisible());
-  game.type(std::to_string(asked) + "\r");
+  if (played == 0) {
+    ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
+                                     "  questions available. How many do you want to be asked? ",
+                                 15s))
+        << game.dump();
+    ASSERT_TRUE(game.waitForCursorVisible());
+    game.type(std::to_string(asked) + "\r");
+  }
   RandomSource random{seedFromTimeOfDay(NoonSeconds)};
   AskedMarks marks;
   clearMarks(marks, count);
@@ -194,30 +198,29 @@ TEST(ExampleFiles, AWindows1252SpreadsheetPlays) {
 // and its definition a row. The definition is asked, as plain text, and the term wanted; the
 // tags are no reference.
 TEST(ExampleFiles, AFlashcardExportPlays) {
-  playExample(
-      "ruth-flashcards.txt",
-      {{"Ruth\xE2\x80\x99s mother-in-law, who went back to Bethlehem from Moab? ",
-        "Naomi",
-        true,
-        {"CORRECT ANSWER! Excellent.   "}},
-       {"The kinsman of Elimelech in whose field Ruth gleaned? ",
-        "Boaz",
-        true,
-        {"CORRECT ANSWER! Excellent.   "}},
-       {"The town in Judah that Elimelech left to sojourn in Moab? ",
-        "Bethlehem",
-        true,
-        {"CORRECT ANSWER! Excellent.   "}},
-       {"The name Naomi asked to be called, for \"bitter\"? ",
-        "Naomi",
-        false,
-        {"Sorry! This answer is not correct.", "The correct answer is Mara"}},
-       {"the father of Jesse and grandfather of David? ",
-        "Obed",
-        true,
-        {"CORRECT ANSWER! Excellent.   "}},
-       {"went back to her people? ", "Orpah", true, {"CORRECT ANSWER! Excellent.   "}}},
-      "", 3, {"--silent"});
+  playExample("ruth-flashcards.txt",
+              {{"Ruth\xE2\x80\x99s mother-in-law, who went back to Bethlehem from Moab? ",
+                "Naomi",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The kinsman of Elimelech in whose field Ruth gleaned? ",
+                "Boaz",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The town in Judah that Elimelech left to sojourn in Moab? ",
+                "Bethlehem",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The name Naomi asked to be called, for \"bitter\"? ",
+                "Naomi",
+                false,
+                {"Sorry! This answer is not correct.", "The correct answer is Mara"}},
+               {"the father of Jesse and grandfather of David? ",
+                "Obed",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"went back to her people? ", "Orpah", true, {"CORRECT ANSWER! Excellent.   "}}},
+              "", 3, {"--silent"});
 }
 
 // --check and --list of the examples: plain output, before any terminal is touched.
