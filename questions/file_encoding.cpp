@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "text/utf8.h"
@@ -105,13 +108,39 @@ void convert(TextEncoding encoding, std::string_view bytes, std::string& out,
   out.resize(static_cast<std::size_t>(outAt - outStart));
 }
 
+// Whether the bytes are all valid UTF-8. Most of a file is ASCII, taken eight bytes at a time;
+// this runs on every file the game reads, before its reader does.
+bool isUtf8(std::string_view bytes) {
+  constexpr std::uint64_t HighBits = 0x8080808080808080u;
+  const char* const data = bytes.data();
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, sizeof word);
+      if ((word & HighBits) == 0) {
+        at += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(data[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const Utf8Character read = decodeUtf8(bytes.substr(at));
+    if (!read.valid) return false;
+    at += read.length;
+  }
+  return true;
+}
+
 }  // namespace
 
 TextEncoding detectEncoding(std::string_view bytes) {
   if (bytes.starts_with(Utf8Mark)) return TextEncoding::Utf8;
   if (bytes.starts_with(Utf16LittleEndianMark)) return TextEncoding::Utf16LittleEndian;
   if (bytes.starts_with(Utf16BigEndianMark)) return TextEncoding::Utf16BigEndian;
-  return firstInvalidUtf8(bytes) == bytes.size() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+  return isUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
 }
 
 DecodedText decodeFileBytes(std::string_view bytes, std::shared_ptr<const void> owner) {
