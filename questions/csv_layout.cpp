@@ -6,7 +6,7 @@
 
 #include "questions/csv_rows.h"
 #include "questions/file_text.h"
-#include "questions/letter_case.h"
+#include "text/letter_case.h"
 #include "text/utf8.h"
 
 namespace csv {
