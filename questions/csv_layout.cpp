@@ -305,21 +305,25 @@ bool areTermsAndDefinitions(const std::vector<std::vector<std::string>>& rows, s
 }
 
 // Whether a first row that names no column the game knows still reads as a header: short
-// names, no question mark, above rows that ask with one.
+// names, no question mark, above rows that all ask with one.
 bool looksLikeHeader(const std::vector<std::vector<std::string>>& rows, std::size_t question) {
   if (rows.size() < 3) return false;
   const auto& first = rows.front();
   if (first.size() < 2) return false;
+  // A heading is a word or two without a digit, the question's one word.
   for (const std::string& cell : first) {
-    if (cell.find('?') != std::string::npos || wordCount(cell) > 3 || cell.size() > 30)
+    if (cell.find_first_of("?0123456789") != std::string::npos || wordCount(cell) > 2 ||
+        cell.size() > 30)
       return false;
   }
+  if (wordCount(cellOf(first, question)) > 1) return false;
   std::size_t asking = 0;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const std::string_view text = cellOf(rows[r], question);
     if (!text.empty() && text.back() == '?') ++asking;
   }
-  return 2 * asking >= rows.size() - 1;
+  // Every other row asks: a short question of the teacher's own is not taken for a header.
+  return asking == rows.size() - 1;
 }
 
 std::string columnList(const std::vector<std::size_t>& columns) {

@@ -98,6 +98,10 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        {"2 Who | Ruth | Ruth 1:4 | exact: Ruth", "3 Whom | Boaz | Ruth 4 | exact: Boaz",
         "1 left out: a likely header row, which names its columns in words the game does not "
         "know; --columns says which column holds what"}},
+      {"a short first question among questions that ask with a mark is still a question",
+       "Who gleaned,Ruth,Chapter two\nWho?,Ruth,Ruth 1:4\nWhom?,Boaz,Ruth 4\n",
+       {"1 Who gleaned | Ruth | Chapter two | exact: Ruth", "2 Who | Ruth | Ruth 1:4 | exact: Ruth",
+        "3 Whom | Boaz | Ruth 4 | exact: Boaz"}},
       {"a spreadsheet's sep= line",
        "sep=;\nWho, then;Ruth;Ruth 1:4\n",
        {"2 Who, then | Ruth | Ruth 1:4 | exact: Ruth"}},
