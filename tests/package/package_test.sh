@@ -67,6 +67,7 @@ expected="/usr/games/talverin
 /usr/share/doc/talverin/examples/ruth.csv
 /usr/share/doc/talverin/examples/ruth.gift
 /usr/share/icons/hicolor/scalable/apps/talverin.svg
+/usr/share/lintian/overrides/talverin
 /usr/share/man/man6/talverin.6.gz
 /usr/share/metainfo/org.example.talverin.metainfo.xml"
 actual=$(cd "$root" && find . ! -type d | sed 's|^\.||' | LC_ALL=C sort)
