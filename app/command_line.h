@@ -28,6 +28,7 @@ struct CommandLine {
   std::string checkFile;   // for CheckBank and ListBank
   std::string format;      // "csv" or "gift" from --format; empty: the file's name or text says
   std::string category;    // play only the questions under this category of the file
+  std::string columns;     // from --columns: a CSV file's question, answer and reference columns
   std::string count;       // from --count (-n): the first game's number of questions, as typed;
                            // empty: the first game asks for it
   std::string refusal;     // for Refuse: the one line for standard error, newline included

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   // A terminal that cannot take a full screen (an editor's shell buffer, a braille console)
   // gets the plain game without being asked.
   commandLine.plain = commandLine.plain || terminalWantsPlainText(std::getenv("TERM"));
-  const QuestionFileChoice choice{commandLine.format, commandLine.category};
+  const QuestionFileChoice choice{commandLine.format, commandLine.category, commandLine.columns};
   if (commandLine.action == CommandLineAction::CheckBank) {
     return checkQuestionFile(commandLine.checkFile, choice);
   }
