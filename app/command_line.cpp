@@ -85,9 +85,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       }
     } else if (isFileOption(word, "--format")) {
       const std::optional<std::string> format = fileOption("--format", arguments, at);
-      if (!format) return refused("csv or gift must follow", "--format");
-      if (*format != "csv" && *format != "gift")
-        return refused("--format takes csv or gift, not", *format);
+      if (!format) return refused("csv, gift, aiken or xml must follow", "--format");
+      if (*format != "csv" && *format != "gift" && *format != "aiken" && *format != "xml")
+        return refused("--format takes csv, gift, aiken or xml, not", *format);
       result.format = *format;
     } else if (isFileOption(word, "--category")) {
       const std::optional<std::string> category = fileOption("--category", arguments, at);
@@ -108,10 +108,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
   return "Usage: talverin [--silent] [--forgiving]\n"
-         "       talverin [--silent] [--forgiving] [--format csv|gift] [--category NAME]\n"
+         "       talverin [--silent] [--forgiving] [--format csv|gift|aiken|xml] [--category NAME]\n"
          "                --bank FILE\n"
-         "       talverin [--format csv|gift] [--category NAME] --check FILE\n"
-         "       talverin [--format csv|gift] [--category NAME] --list FILE\n"
+         "       talverin [--format csv|gift|aiken|xml] [--category NAME] --check FILE\n"
+         "       talverin [--format csv|gift|aiken|xml] [--category NAME] --list FILE\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
          "  --silent      play with no sound at all, with the same timing\n"
@@ -120,7 +120,7 @@ std::string usageText() {
          "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
          "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
          "  --list FILE   print every question of FILE as the game asks it, then leave\n"
-         "  --format F    read FILE as csv or gift, whatever its name\n"
+         "  --format F    read FILE as csv, gift, aiken or xml, whatever its name\n"
          "  --category NAME\n"
          "                ask only the questions of FILE under its $CATEGORY NAME\n"
          "  -h, --help    show this help and leave\n"

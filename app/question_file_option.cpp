@@ -23,18 +23,18 @@ std::string shownName(const std::string& path) { return shownText(path); }
 std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
                                                     const QuestionFileChoice& choice) {
   const std::string name = shownName(path);
-  std::optional<QuestionFormat> format =
-      choice.format.empty() ? formatForName(path) : formatNamed(choice.format);
-  if (!format && !isTextFileName(path)) {
-    printTo(stderr, unknownEndingError(name));
-    return std::nullopt;
-  }
   LoadedFile file = loadFile(path, LargestQuestionFileBytes);
   if (!file.error.empty()) {
     printTo(stderr, name + ": " + shownText(file.error) + "\n");
     return std::nullopt;
   }
-  if (!format) format = formatForText(file.bytes);
+  const std::optional<QuestionFormat> format =
+      chooseFormat(path, file.bytes,
+                   choice.format.empty() ? std::nullopt : formatNamed(choice.format));
+  if (!format) {
+    printTo(stderr, unknownEndingError(name, file.bytes));
+    return std::nullopt;
+  }
   QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
   if (reading.errors.empty() && !choice.category.empty()) {
     if (const auto error = keepCategory(reading, choice.category)) {

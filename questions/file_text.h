@@ -29,3 +29,9 @@ std::string onOneLine(std::string_view text);
 // A question as the answer line asks it: the line shows its own "? " after the question, so a
 // question mark that ends the file's text (and the spaces after it) is left out.
 std::string_view withoutFinalQuestionMark(std::string_view question);
+
+// Whether the text cites scripture: a book's name (up to three words, a number before it
+// allowed: "1 Kings", "Song of Songs", "Lev.") and a chapter, a verse after a colon and ranges
+// allowed ("Ruth 1:4", "Genesis 25:9-10"), then nothing, or a note after " --", ";" or " (".
+// A general feedback that is one is shown as the question's reference; any other as feedback.
+bool isScriptureReference(std::string_view text);

@@ -138,8 +138,9 @@ PlainText formattedText(std::string_view raw, TextFormat format) {
   return {std::move(text), {}};
 }
 
-// "%50%" in front of an answer: its weight, from -100 to 100; full marks without one. A weight
-// beyond that range, or none that can be read, counts as wrong.
+// "%50%" in front of an answer: its weight, from -100 to 100 (a wrong choice of several may take
+// marks away); full marks without one. A weight beyond that range, or none that can be read,
+// counts as wrong.
 int takeWeight(std::string_view& answer) {
   answer = trim(answer);
   if (answer.empty() || answer.front() != '%') return FullMarks;
@@ -147,7 +148,7 @@ int takeWeight(std::string_view& answer) {
   if (end == std::string_view::npos) return FullMarks;
   const std::optional<DecimalNumber> weight = parseDecimal(trim(answer.substr(1, end - 1)));
   answer = trim(answer.substr(end + 1));
-  if (!weight || weight->negative || weight->digits.empty()) return 0;
+  if (!weight || weight->digits.empty()) return 0;
   // Whole percent: Moodle writes a third as 33.33333.
   const std::int64_t place = static_cast<std::int64_t>(weight->digits.size()) + weight->exponent;
   if (place > 3) return 0;
@@ -156,7 +157,8 @@ int takeWeight(std::string_view& answer) {
     const auto at = static_cast<std::size_t>(i);
     whole = whole * 10 + (at < weight->digits.size() ? weight->digits[at] - '0' : 0);
   }
-  return whole > FullMarks ? 0 : whole;
+  if (whole > FullMarks) return 0;
+  return weight->negative ? -whole : whole;
 }
 
 // One answer or choice of a block: its sign ('=' right, '~' wrong or weighed, 0 before either),
@@ -373,8 +375,9 @@ bool GiftReader::keepShortAnswers(const std::vector<AnswerPiece>& pieces, int li
     }
     const TextSpan feedback = keepFeedback(piece.feedback, line);
     // A wrong answer is kept only for its feedback.
-    if (piece.weight == 0 && feedback.size == 0) continue;
-    if (piece.weight > 0) {
+    const int weight = std::max(piece.weight, 0);
+    if (weight == 0 && feedback.size == 0) continue;
+    if (weight > 0) {
       if (const auto why = whyNeverTyped(*answer)) {
         error(line, "the answer " + quoted(*answer) + " can never be typed: " + *why);
         typeable = false;
@@ -383,7 +386,7 @@ bool GiftReader::keepShortAnswers(const std::vector<AnswerPiece>& pieces, int li
       anyRight = true;
     }
     list_.answers.push_back(
-        {keepText(list_, *answer), feedback, static_cast<std::uint8_t>(piece.weight)});
+        {keepText(list_, *answer), feedback, static_cast<std::int8_t>(weight)});
   }
   question.answerCount = static_cast<std::uint32_t>(list_.answers.size() - question.firstAnswer);
   if (!typeable || unshowable_) return false;
@@ -416,17 +419,20 @@ bool GiftReader::keepChoices(const std::vector<AnswerPiece>& pieces, int line,
                                 " choices, more than the letters a to j");
     return false;
   }
-  const auto full = std::count_if(choices.begin(), choices.end(),
-                                  [](const AnswerPiece& c) { return c.weight == FullMarks; });
-  if (full != 1) {
-    const bool several = full > 1 || std::any_of(choices.begin(), choices.end(),
-                                                 [](const AnswerPiece& c) { return c.weight > 0; });
-    leaveOut(question.line, several ? "a multiple-choice question with several right choices"
-                                    : "a multiple-choice question with no right choice");
+  // With an "=" one choice is right; without one, the choices weighed above 0 are right
+  // together and the player picks all of them.
+  const bool oneRight = std::any_of(choices.begin(), choices.end(),
+                                    [](const AnswerPiece& c) { return c.sign == '='; });
+  const bool anyRight = std::any_of(choices.begin(), choices.end(),
+                                    [](const AnswerPiece& c) { return c.weight > 0; });
+  if (!anyRight) {
+    leaveOut(question.line, "a multiple-choice question with no right choice");
     return false;
   }
+  question.judging = oneRight ? Judging::Choice : Judging::Choices;
   question.firstAnswer = static_cast<std::uint32_t>(list_.answers.size());
   std::string right;
+  int bestWeight = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::optional<std::string> text = shown(choices[i].text, line);
     if (!text) return false;
@@ -434,12 +440,18 @@ bool GiftReader::keepChoices(const std::vector<AnswerPiece>& pieces, int line,
       error(line, "a choice that is empty");
       return false;
     }
+    const int weight = oneRight ? std::max(choices[i].weight, 0) : choices[i].weight;
     const std::string lettered =
         std::string(1, static_cast<char>('a' + i)) + ") " + onOneLine(*text);
-    if (choices[i].weight == FullMarks) right = lettered;
+    if (!oneRight && weight > 0) {
+      right += (right.empty() ? "" : ", ") + lettered;
+    } else if (oneRight && weight > bestWeight) {
+      bestWeight = weight;
+      right = lettered;
+    }
     list_.answers.push_back({keepText(list_, onOneLine(*text)),
                              keepFeedback(choices[i].feedback, line),
-                             static_cast<std::uint8_t>(choices[i].weight)});
+                             static_cast<std::int8_t>(weight)});
   }
   question.answerCount = static_cast<std::uint32_t>(choices.size());
   question.shownAnswer = keepText(list_, right);

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "console/screen.h"
+#include "questions/aiken_reader.h"
 #include "questions/csv_reader.h"
 #include "questions/gift_reader.h"
 #include "questions/letter_case.h"
+#include "questions/xml_reader.h"
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
@@ -57,10 +59,47 @@ void warnAbout(QuestionFileReading& reading, int line, std::string_view where,
 
 }  // namespace
 
+namespace {
+
+// The formats a file may be in: the word --format takes, and the ending that names it (Aiken
+// has none of its own: its text says it).
+struct FormatRow {
+  QuestionFormat format;
+  std::string_view word;
+  std::string_view ending;
+};
+constexpr FormatRow Formats[] = {
+    {QuestionFormat::Csv, "csv", ".csv"},
+    {QuestionFormat::Gift, "gift", ".gift"},
+    {QuestionFormat::Aiken, "aiken", ""},
+    {QuestionFormat::Xml, "xml", ".xml"},
+};
+
+// What a file that no reader knows looks like, by its first bytes.
+std::string lookOf(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::string_view start = first == std::string_view::npos ? "" : text.substr(first);
+  const std::string small = withSmallLetters(start.substr(0, 512));
+  if (text.starts_with("PK\x03\x04")) return "a zip archive, as a .docx or .odt document is";
+  if (text.starts_with("%PDF")) return "a PDF document";
+  if (start.starts_with("{\\rtf")) return "an RTF document";
+  if (small.find("<html") != std::string::npos || small.starts_with("<!doctype html")) {
+    return "a web page";
+  }
+  if (start.starts_with("<")) return "XML that is not a Moodle XML quiz";
+  return "text in no question format the game knows (a CSV file's name ends in .csv, a GIFT "
+         "file's in .gift or .txt)";
+}
+
+}  // namespace
+
 std::optional<QuestionFormat> formatForName(std::string_view name) {
   const std::string small = withSmallLetters(name);
-  if (small.ends_with(".csv") && small.size() > 4) return QuestionFormat::Csv;
-  if (small.ends_with(".gift") && small.size() > 5) return QuestionFormat::Gift;
+  for (const FormatRow& row : Formats) {
+    if (!row.ending.empty() && small.ends_with(row.ending) && small.size() > row.ending.size()) {
+      return row.format;
+    }
+  }
   return std::nullopt;
 }
 
@@ -91,17 +130,33 @@ QuestionFormat formatForText(std::string_view text) {
   return QuestionFormat::Csv;
 }
 
-std::optional<QuestionFormat> formatNamed(std::string_view word) {
-  const std::string small = withSmallLetters(word);
-  if (small == "csv") return QuestionFormat::Csv;
-  if (small == "gift") return QuestionFormat::Gift;
+std::optional<QuestionFormat> formatForContent(std::string_view text) {
+  if (looksLikeMoodleXml(text)) return QuestionFormat::Xml;
+  if (looksLikeAiken(text)) return QuestionFormat::Aiken;
   return std::nullopt;
 }
 
-std::string unknownEndingError(std::string_view name) {
-  return noteLine(name, {0,
-                         "a question file's name ends in .csv, .gift or .txt, to say its "
-                         "format, or --format csv or --format gift says it"});
+std::optional<QuestionFormat> chooseFormat(std::string_view name, std::string_view text,
+                                           std::optional<QuestionFormat> named) {
+  if (named) return named;
+  if (const auto shown = formatForContent(text)) return shown;
+  if (const auto byName = formatForName(name)) return byName;
+  if (isTextFileName(name)) return formatForText(text);
+  return std::nullopt;
+}
+
+std::optional<QuestionFormat> formatNamed(std::string_view word) {
+  const std::string small = withSmallLetters(word);
+  for (const FormatRow& row : Formats) {
+    if (small == row.word) return row.format;
+  }
+  return std::nullopt;
+}
+
+std::string unknownEndingError(std::string_view name, std::string_view text) {
+  return noteLine(name, {0, "this looks like " + lookOf(text) +
+                                "; export the questions as GIFT, Aiken, Moodle XML or CSV "
+                                "(or say the format with --format csv, gift, aiken or xml)"});
 }
 
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
@@ -113,9 +168,21 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
   }
   // A GIFT file's texts are nearly all rewritten (unescaped, converted from HTML), so they are
   // copied and its bytes let go; most of a CSV file's stay where they are.
-  QuestionFileReading reading = format == QuestionFormat::Csv
-                                    ? readCsvQuestions(text, std::move(textOwner))
-                                    : readGiftQuestions(text);
+  QuestionFileReading reading;
+  switch (format) {
+    case QuestionFormat::Csv:
+      reading = readCsvQuestions(text, std::move(textOwner));
+      break;
+    case QuestionFormat::Gift:
+      reading = readGiftQuestions(text);
+      break;
+    case QuestionFormat::Aiken:
+      reading = readAikenQuestions(text);
+      break;
+    case QuestionFormat::Xml:
+      reading = readMoodleXmlQuestions(text);
+      break;
+  }
   if (reading.list.questions.empty() && reading.errors.empty()) {
     reading.errors.push_back({0, "no question the game can ask"});
     // A teacher who sees every question refused needs to know why each was.
@@ -165,7 +232,9 @@ void findUnshowableCharacters(QuestionFileReading& reading) {
     if (q.judging != Judging::NumberInRange) {
       for (std::uint32_t i = 0; i < q.answerCount && reading.warnings.size() == before; ++i) {
         const ListedAnswer& answer = list.answers[q.firstAnswer + i];
-        warnAbout(reading, q.line, q.judging == Judging::Choice ? "choices" : "answers",
+        warnAbout(reading, q.line,
+                  q.judging == Judging::Choice || q.judging == Judging::Choices ? "choices"
+                                                                                : "answers",
                   textOf(list, answer.text));
         if (reading.warnings.size() == before) {
           warnAbout(reading, q.line, "feedback", textOf(list, answer.feedback));
@@ -207,6 +276,8 @@ std::string checkReport(std::string_view name, const QuestionFileReading& readin
   }
   std::size_t partial = 0;
   for (const ListedQuestion& q : list.questions) {
+    // Several right choices share the marks by their weights: none of them is partly right.
+    if (q.judging == Judging::Choices) continue;
     for (std::uint32_t i = 0; i < q.answerCount; ++i) {
       const int weight = q.judging == Judging::NumberInRange
                              ? list.ranges[q.firstAnswer + i].weight
@@ -269,6 +340,9 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
         break;
       case Judging::Choice:
         listing += "  answer: " + shownText(asked.answer) + "\n";
+        break;
+      case Judging::Choices:
+        listing += "  answers, all of: " + shownText(asked.answer) + "\n";
         break;
       case Judging::YesOrNo:
         listing +=

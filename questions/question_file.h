@@ -12,24 +12,31 @@
 // A question file as a whole: its format by its name or its text, its text read into questions
 // or refused, and what the teacher and the player are told about it.
 
-enum class QuestionFormat { Csv, Gift };
+enum class QuestionFormat { Csv, Gift, Aiken, Xml };
 
 // Larger files are refused before they are read: no teacher's quiz comes near it.
 constexpr std::uint64_t LargestQuestionFileBytes = 16u * 1024 * 1024;
 // The errors a refusal lists; a broken file may have many more, and the first few say enough.
 constexpr std::size_t ErrorsListed = 20;
 
-// The format a file's name says: ".csv" or ".gift", in any letter case.
+// The format a file's name says: ".csv", ".gift" or ".xml", in any letter case.
 std::optional<QuestionFormat> formatForName(std::string_view name);
 // Whether the name ends in ".txt" (in any letter case), the name Moodle's export downloads with:
 // then the text says the format.
 bool isTextFileName(std::string_view name);
 // GIFT when the text has an answer block (a "{" ... "}" outside comments), CSV otherwise.
 QuestionFormat formatForText(std::string_view text);
-// "csv" or "gift", as --format names them.
+// The format the text itself shows, whatever the name: Moodle XML (a <quiz> document) or Aiken.
+std::optional<QuestionFormat> formatForContent(std::string_view text);
+// The format to read a file in: the one --format names (`named`, when not empty), else the one
+// its content shows, else its name's, else (for ".txt") its text's; nothing when none says it.
+std::optional<QuestionFormat> chooseFormat(std::string_view name, std::string_view text,
+                                           std::optional<QuestionFormat> named = std::nullopt);
+// "csv", "gift", "aiken" or "xml", as --format names them.
 std::optional<QuestionFormat> formatNamed(std::string_view word);
-// The error for a name with another ending.
-std::string unknownEndingError(std::string_view name);
+// The one line that refuses a file no reader knows: what its text looks like, and what to export
+// instead.
+std::string unknownEndingError(std::string_view name, std::string_view text = {});
 
 // The file's text read in its format and normalised to NFC. Besides each reader's own, an empty
 // file and a file with no question left to ask are errors; the latter lists, by line, why each

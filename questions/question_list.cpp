@@ -40,9 +40,11 @@ AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {
   AskedQuestion asked{textOf(list, question.question),
                       textOf(list, question.shownAnswer),
                       textOf(list, question.reference),
+                      textOf(list, question.generalFeedback),
                       {},
+                      question.judging == Judging::Choices,
                       list.wrapsAtSpaces};
-  if (question.judging == Judging::Choice) {
+  if (question.judging == Judging::Choice || question.judging == Judging::Choices) {
     for (std::uint32_t i = 0; i < question.answerCount; ++i) {
       asked.choices.push_back(textOf(list, list.answers[question.firstAnswer + i].text));
     }

@@ -19,7 +19,8 @@ enum class Judging : std::uint8_t {
   IgnoringCase,   // one of the answers, letter case ignored
   NumberInRange,  // a number within one of the ranges
   YesOrNo,        // a word for true ("y") or for false ("n"), in any letter case
-  Choice,         // the letter of the right choice, in either case
+  Choice,         // the right choice: its letter, in either case, or its text
+  Choices,        // several right choices, their letters typed together; weights add up
 };
 
 // A part of QuestionList::texts, or, with InFileBytes set in its offset, of
@@ -35,11 +36,12 @@ constexpr std::uint32_t InFileBytes = 1u << 31;
 constexpr int FullMarks = 100;  // the weight of an answer that is wholly right
 
 // One of a question's answers, or one of its choices: what it says, what the verdict adds when it
-// is typed, and how right it is (0 wrong, FullMarks right, between: partly right).
+// is typed, and how right it is (0 wrong, FullMarks right, between: partly right; below 0, a
+// choice of several that takes marks away).
 struct ListedAnswer {
   TextSpan text;
   TextSpan feedback;
-  std::uint8_t weight = FullMarks;
+  std::int8_t weight = FullMarks;
 };
 
 // Right numbers from low to high, both included, in exact decimal.
@@ -55,10 +57,12 @@ struct ListedQuestion {
   TextSpan shownAnswer;           // what a verdict names as the correct answer
   TextSpan reference;             // where to look it up; empty when there is nothing to cite
   TextSpan wrongFeedback;         // what the verdict adds to any wrong answer without its own
+  TextSpan generalFeedback;       // what every verdict adds last, right or wrong
   std::uint32_t firstAnswer = 0;  // into answers, or into ranges for NumberInRange
   std::uint32_t answerCount = 0;
   std::uint32_t category = 0;  // into categories; 0 is the file's start, before any category
   Judging judging = Judging::Exact;
+  bool starIsWildcard = false;  // a "*" in an answer stands for any run of characters
   int line = 0;  // the file's line where the question begins
 };
 
@@ -89,7 +93,9 @@ struct AskedQuestion {
   std::string_view question;
   std::string_view answer;     // what a verdict names as the correct answer
   std::string_view reference;  // where to look it up; empty when there is nothing to cite
+  std::string_view generalFeedback;       // what every verdict adds last
   std::vector<std::string_view> choices;  // a multiple-choice question's, in the file's order
+  bool severalRight = false;              // its right choices are typed together
   bool wrapsAtSpaces = false;             // a question longer than its row breaks between words
 };
 

@@ -79,14 +79,23 @@ void printQuestion(TextConsole& c, const AskedQuestion& asked) {
                  std::string(1, static_cast<char>('a' + i)) + ") " + std::string(asked.choices[i]));
   }
   endLine(c);
-  printText(
-      c, "Your choice, a to " + std::string(1, static_cast<char>('a' + asked.choices.size() - 1)));
+  const std::string last(1, static_cast<char>('a' + asked.choices.size() - 1));
+  printText(c, asked.severalRight ? "Your choices, all the right ones of a to " + last
+                                  : "Your choice, a to " + last);
+}
+
+// A file's question that ends in its own punctuation ("... on Mount Carmel.", "Complete:") is
+// not given the line input's question mark: only the space that parts it from the answer.
+std::string_view markerAfter(const AskedQuestion& asked) {
+  constexpr std::string_view Punctuation = ".:!?;";
+  if (!asked.wrapsAtSpaces || !asked.choices.empty() || asked.question.empty()) return "? ";
+  return Punctuation.find(asked.question.back()) != std::string_view::npos ? " " : "? ";
 }
 
 // A file's answer may hold commas ("Shadrach, Meshach and Abednego"): its line is taken whole,
 // leading spaces dropped, where the built-in game's line input ends the text at the first comma.
-std::string readWholeAnswer(TextConsole& c) {
-  readLine(c);
+std::string readWholeAnswer(TextConsole& c, std::string_view marker) {
+  readLine(c, marker);
   const std::size_t first = c.lineBuffer.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : c.lineBuffer.substr(first);
 }
@@ -95,6 +104,15 @@ std::string readWholeAnswer(TextConsole& c) {
 std::string partCredit(int weight) {
   return std::string(weight * 2 == FullMarks ? "(half right, " : "(partly right, ") +
          std::to_string(weight) + "%)";
+}
+
+// The file's words after the verdict: those for what was typed, then those for the question.
+void printFeedback(TextConsole& c, const Verdict& verdict, const AskedQuestion& record) {
+  for (const std::string_view words : {std::string_view(verdict.feedback), record.generalFeedback}) {
+    if (words.empty()) continue;
+    printWrapped(c, words);
+    endLine(c);
+  }
 }
 
 void askQuestion(QuizServices& s, GameCounters& game) {
@@ -108,7 +126,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   const int recordNumber = drawQuestion(s.random, s.marks);
   const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
   printQuestion(c, record);
-  const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c) : readText(c);
+  const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c, markerAfter(record)) : readText(c);
   // A question without a reference gets its verdict without the phrase
   // that would cite it.
   const bool cited = !record.reference.empty();
@@ -130,10 +148,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, partCredit(verdict.weight));
       endLine(c);
     }
-    if (!verdict.feedback.empty()) {
-      printWrapped(c, verdict.feedback);
-      endLine(c);
-    }
+    printFeedback(c, verdict, record);
     rewardCue(s, game.asked == game.requested);
     game.correct += 1;
   } else {
@@ -150,10 +165,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, ".");
     }
     endLine(c);
-    if (!verdict.feedback.empty()) {
-      printWrapped(c, verdict.feedback);
-      endLine(c);
-    }
+    printFeedback(c, verdict, record);
   }
 }
 

@@ -11,11 +11,6 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
   // As the desktop names a file in its messages: nothing in a name may drive what shows it.
   const std::string name = shownText(fileName);
   result.name = name;
-  std::optional<QuestionFormat> format = formatForName(fileName);
-  if (!format && !isTextFileName(fileName)) {
-    result.messages = unknownEndingError(name);
-    return result;
-  }
   if (text.size() > LargestQuestionFileBytes) {
     // As the desktop's loader says it.
     constexpr std::uint64_t Megabyte = 1024 * 1024;
@@ -24,7 +19,11 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
                       " MB a question file may have\n";
     return result;
   }
-  if (!format) format = formatForText(text);
+  const std::optional<QuestionFormat> format = chooseFormat(fileName, text);
+  if (!format) {
+    result.messages = unknownEndingError(name, text);
+    return result;
+  }
   QuestionFileReading reading = readQuestionText(*format, text);
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
