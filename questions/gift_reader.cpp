@@ -11,6 +11,7 @@
 #include "questions/answer_typing.h"
 #include "questions/file_text.h"
 #include "questions/html_text.h"
+#include "questions/question_list.h"
 #include "text/unicode_normalisation.h"
 
 namespace {
@@ -289,9 +290,22 @@ void GiftReader::readBlock(const Block& block, std::uint32_t category) {
     return;
   }
   const std::string_view after = text.substr(close + 1);
-  if (findUnescaped(after, "{") != std::string_view::npos ||
-      findUnescaped(after, "}") != std::string_view::npos) {
-    error(lineOf(after), "a second answer block; a question has one");
+  if (const std::size_t second = std::min(findUnescaped(after, "{"), findUnescaped(after, "}"));
+      second != std::string_view::npos) {
+    // Text on a later line than the block's end, with a block of its own: most likely the next
+    // question, with the blank line before it forgotten.
+    const std::size_t lineEnd = after.find('\n');
+    const std::size_t next = lineEnd == std::string_view::npos
+                                 ? std::string_view::npos
+                                 : after.find_first_not_of(" \t\r\n", lineEnd);
+    if (next != std::string_view::npos && next < second) {
+      const int nextLine = lineOf(after.substr(next));
+      error(nextLine, "a question right after the one above it, with no blank line between "
+                      "them; add an empty line before line " +
+                          std::to_string(nextLine));
+    } else {
+      error(lineOf(after), "a second answer block; a question has one");
+    }
     return;
   }
   std::string_view answers = text.substr(open + 1, close - open - 1);
@@ -352,11 +366,18 @@ void GiftReader::readBlock(const Block& block, std::uint32_t category) {
     question += YesOrNoSuffix;
   } else {
     listed.judging = Judging::IgnoringCase;
+    listed.starIsWildcard = true;  // as the platform that exports GIFT judges a short answer
     if (!keepShortAnswers(pieces, answerLine, listed)) return;
   }
   if (unshowable_) return;
   listed.question = keepText(list_, question);
-  if (!reference->empty()) listed.reference = keepText(list_, onOneLine(*reference));
+  // The general feedback is the reference when it cites scripture, as this game's files use it;
+  // any other is said after the verdict, as the platform shows it.
+  if (const std::string general = onOneLine(*reference); isScriptureReference(general)) {
+    listed.reference = keepText(list_, general);
+  } else if (!general.empty()) {
+    listed.generalFeedback = keepText(list_, general);
+  }
   list_.questions.push_back(listed);
 }
 
@@ -522,21 +543,43 @@ std::optional<NumberRange> GiftReader::readRange(std::string_view numbers, int l
 
 bool GiftReader::keepNumbers(std::string_view answers, int line, ListedQuestion& question) {
   question.firstAnswer = static_cast<std::uint32_t>(list_.ranges.size());
-  std::vector<std::string_view> pieces{answers};
-  if (findUnescaped(answers, "=") != std::string_view::npos) {
-    pieces = splitUnescaped(answers, '=');
-    if (!trim(pieces.front()).empty()) {
-      error(line, "a number before the first = of a numerical answer");
-      return false;
+  // Each answer after its "=" (right, or as its weight says) or "~" (wrong); a lone first one
+  // without either is right.
+  std::vector<std::pair<char, std::string_view>> pieces;
+  char sign = 0;
+  std::size_t start = 0;
+  for (std::size_t at = 0;; ++at) {
+    if (at < answers.size() && answers[at] == Escape) {
+      ++at;
+      continue;
     }
-    pieces.erase(pieces.begin());
+    if (at >= answers.size() || answers[at] == '=' || answers[at] == '~') {
+      const std::string_view body = answers.substr(start, std::min(at, answers.size()) - start);
+      if (sign != 0 || !trim(body).empty()) pieces.emplace_back(sign, body);
+      if (at >= answers.size()) break;
+      sign = answers[at];
+      start = at + 1;
+    }
+  }
+  if (pieces.size() > 1 && pieces.front().first == 0) {
+    error(line, "a number before the first = of a numerical answer");
+    return false;
   }
   bool readable = true;
   std::string firstShown;
   int bestWeight = 0;
-  for (std::string_view piece : pieces) {
-    const int weight = takeWeight(piece);
+  for (auto [pieceSign, piece] : pieces) {
+    const bool weighed = trim(piece).starts_with('%');
+    int weight = std::max(takeWeight(piece), 0);
+    if (pieceSign == '~' && !weighed) weight = 0;
     const std::size_t hash = findUnescaped(piece, "#");
+    if (pieceSign == '~' && trim(piece.substr(0, hash)).empty()) {
+      // "~#feedback": what the verdict says to any other number.
+      if (hash != std::string_view::npos) {
+        question.wrongFeedback = keepFeedback(piece.substr(hash + 1), line);
+      }
+      continue;
+    }
     std::string shownNumbers;
     std::optional<NumberRange> range = readRange(trim(piece.substr(0, hash)), line, shownNumbers);
     if (!range) {

@@ -319,8 +319,9 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
     const ListedQuestion& q = list.questions[static_cast<std::size_t>(n - 1)];
     const AskedQuestion asked = fetchAsked(list, n);
     if (!listing.empty()) listing += "\n";
-    listing +=
-        std::string(name) + ":" + std::to_string(q.line) + ": " + shownText(asked.question) + "?\n";
+    const bool ownMark = asked.choices.empty() && endsInOwnPunctuation(asked.question);
+    listing += std::string(name) + ":" + std::to_string(q.line) + ": " +
+               shownText(asked.question) + (ownMark ? "\n" : "?\n");
     if (q.category != 0) listing += "  category: " + shownText(list.categories[q.category]) + "\n";
     for (std::size_t i = 0; i < asked.choices.size(); ++i) {
       listing += "  " + std::string(1, static_cast<char>('a' + i)) + ") " +
@@ -337,6 +338,12 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
     switch (q.judging) {
       case Judging::NumberInRange:
         listing += "  answer: " + shownText(asked.answer) + "\n";
+        for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+          const NumberRange& r = list.ranges[q.firstAnswer + i];
+          if (r.feedback.size == 0) continue;
+          listing += "  " + std::string(r.weight > 0 ? "right" : "wrong") +
+                     " number's feedback: " + shownText(textOf(list, r.feedback)) + "\n";
+        }
         break;
       case Judging::Choice:
         listing += "  answer: " + shownText(asked.answer) + "\n";
@@ -355,8 +362,26 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
           addAnswer(textOf(list, a.text), a.weight, textOf(list, a.feedback));
         }
         listing += std::string(q.answerCount == 1 ? "  answer: " : "  answers: ") + answers +
-                   (q.judging == Judging::Exact ? ", exactly" : ", in any letter case") + "\n";
+                   (q.judging == Judging::Exact ? ", exactly" : ", in any letter case") +
+                   (q.starIsWildcard && answers.find('*') != std::string::npos
+                        ? ", * for any characters"
+                        : "") +
+                   "\n";
         break;
+    }
+    if (q.judging == Judging::Choice || q.judging == Judging::Choices) {
+      for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+        const ListedAnswer& a = list.answers[q.firstAnswer + i];
+        if (a.feedback.size == 0) continue;
+        listing += "  " + std::string(1, static_cast<char>('a' + i)) + ")'s feedback: " +
+                   shownText(textOf(list, a.feedback)) + "\n";
+      }
+    }
+    if (q.wrongFeedback.size > 0) {
+      listing += "  any other answer's feedback: " + shownText(textOf(list, q.wrongFeedback)) + "\n";
+    }
+    if (!asked.generalFeedback.empty()) {
+      listing += "  feedback: " + shownText(asked.generalFeedback) + "\n";
     }
     if (!asked.reference.empty()) listing += "  reference: " + shownText(asked.reference) + "\n";
   }

@@ -33,6 +33,11 @@ TextSpan keepText(QuestionList& list, std::string_view text) {
   return span;
 }
 
+bool endsInOwnPunctuation(std::string_view question) {
+  constexpr std::string_view Punctuation = ".:!?;";
+  return !question.empty() && Punctuation.find(question.back()) != std::string_view::npos;
+}
+
 int questionCount(const QuestionList& list) { return static_cast<int>(list.questions.size()); }
 
 AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {

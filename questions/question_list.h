@@ -99,6 +99,10 @@ struct AskedQuestion {
   bool wrapsAtSpaces = false;             // a question longer than its row breaks between words
 };
 
+// Whether a file's question ends in punctuation of its own ("... on Mount Carmel.", "Complete:"),
+// after which the answer line's question mark would be one too many.
+bool endsInOwnPunctuation(std::string_view question);
+
 // Record numbers run from 1 to questionCount.
 int questionCount(const QuestionList& list);
 AskedQuestion fetchAsked(const QuestionList& list, int recordNumber);

@@ -35,6 +35,13 @@ std::string_view textIn(const XmlElement& element, std::string_view name) {
   return text == nullptr ? std::string_view() : std::string_view(text->text);
 }
 
+// The own text of the element's child of that name, its spaces around it left out; empty when it
+// has none.
+std::string_view childText(const XmlElement& element, std::string_view name) {
+  const XmlElement* child = childNamed(element, name);
+  return child == nullptr ? std::string_view() : trim(child->text);
+}
+
 // A fraction as the export writes it ("100", "33.33333", "-50"): whole percent, from -100 to 100,
 // toward zero; 0 for anything else.
 int weightOf(std::string_view fraction) {
@@ -165,8 +172,8 @@ void XmlReader::readQuestion(const XmlElement& question) {
 }
 
 bool XmlReader::keepShortAnswers(const XmlElement& question, ListedQuestion& listed) {
-  listed.judging = trim(textIn(question, "usecase")) == "1" ? Judging::Exact
-                                                            : Judging::IgnoringCase;
+  listed.judging =
+      childText(question, "usecase") == "1" ? Judging::Exact : Judging::IgnoringCase;
   listed.starIsWildcard = true;
   listed.firstAnswer = static_cast<std::uint32_t>(list_.answers.size());
   bool typeable = true;
@@ -174,8 +181,7 @@ bool XmlReader::keepShortAnswers(const XmlElement& question, ListedQuestion& lis
   for (const XmlElement& answer : question.children) {
     if (answer.name != "answer") continue;
     const int weight = std::max(weightOf(attributeOf(answer, "fraction")), 0);
-    const XmlElement* textElement = childNamed(answer, "text");
-    const std::string text(trim(textElement == nullptr ? "" : textElement->text));
+    const std::string text(childText(answer, "text"));
     const TextSpan feedback = keepFeedback(answer, "feedback");
     if (text.empty()) {
       error(answer.line, "an answer that is empty");
@@ -208,9 +214,8 @@ bool XmlReader::keepShortAnswers(const XmlElement& question, ListedQuestion& lis
 }
 
 bool XmlReader::keepChoices(const XmlElement& question, ListedQuestion& listed) {
-  const XmlElement* single = childNamed(question, "single");
-  const bool oneRight =
-      single == nullptr || trim(single->text) == "true" || trim(single->text) == "1";
+  const std::string_view single = childText(question, "single");
+  const bool oneRight = single.empty() || single == "true" || single == "1";
   std::vector<const XmlElement*> choices;
   for (const XmlElement& answer : question.children) {
     if (answer.name == "answer") choices.push_back(&answer);
@@ -227,9 +232,8 @@ bool XmlReader::keepChoices(const XmlElement& question, ListedQuestion& listed) 
   int bestWeight = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const XmlElement& choice = *choices[i];
-    const XmlElement* textElement = childNamed(choice, "text");
     const std::optional<std::string> text =
-        shownText(textElement == nullptr ? "" : textElement->text, attributeOf(choice, "format"));
+        shownText(childText(choice, "text"), attributeOf(choice, "format"));
     if (!text) return false;
     if (text->empty()) {
       error(choice.line, "a choice that is empty");
@@ -265,8 +269,7 @@ bool XmlReader::keepTruth(const XmlElement& question, ListedQuestion& listed, st
   TextSpan rightFeedback;
   for (const XmlElement& answer : question.children) {
     if (answer.name != "answer") continue;
-    const XmlElement* textElement = childNamed(answer, "text");
-    const std::string_view says = trim(textElement == nullptr ? "" : textElement->text);
+    const std::string_view says = childText(answer, "text");
     const bool isTrue = says == "true";
     if (!isTrue && says != "false") {
       error(answer.line, "a true/false answer that is neither true nor false: " + quoted(says));
@@ -299,8 +302,7 @@ bool XmlReader::keepNumbers(const XmlElement& question, ListedQuestion& listed) 
   std::string firstShown;
   for (const XmlElement& answer : question.children) {
     if (answer.name != "answer") continue;
-    const XmlElement* textElement = childNamed(answer, "text");
-    const std::string_view written = trim(textElement == nullptr ? "" : textElement->text);
+    const std::string_view written = childText(answer, "text");
     const TextSpan feedback = keepFeedback(answer, "feedback");
     const int weight = std::max(weightOf(attributeOf(answer, "fraction")), 0);
     if (written == AnyOtherAnswer) {
@@ -309,9 +311,7 @@ bool XmlReader::keepNumbers(const XmlElement& question, ListedQuestion& listed) 
       continue;
     }
     const std::optional<DecimalNumber> value = typedNumber(written);
-    const XmlElement* toleranceElement = childNamed(answer, "tolerance");
-    const std::string_view toleranceText =
-        trim(toleranceElement == nullptr ? "" : toleranceElement->text);
+    const std::string_view toleranceText = childText(answer, "tolerance");
     const std::optional<DecimalNumber> tolerance =
         toleranceText.empty() ? DecimalNumber{} : typedNumber(toleranceText);
     if (!value || !tolerance) {

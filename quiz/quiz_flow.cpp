@@ -87,9 +87,8 @@ void printQuestion(TextConsole& c, const AskedQuestion& asked) {
 // A file's question that ends in its own punctuation ("... on Mount Carmel.", "Complete:") is
 // not given the line input's question mark: only the space that parts it from the answer.
 std::string_view markerAfter(const AskedQuestion& asked) {
-  constexpr std::string_view Punctuation = ".:!?;";
-  if (!asked.wrapsAtSpaces || !asked.choices.empty() || asked.question.empty()) return "? ";
-  return Punctuation.find(asked.question.back()) != std::string_view::npos ? " " : "? ";
+  if (!asked.wrapsAtSpaces || !asked.choices.empty()) return "? ";
+  return endsInOwnPunctuation(asked.question) ? " " : "? ";
 }
 
 // A file's answer may hold commas ("Shadrach, Meshach and Abednego"): its line is taken whole,

@@ -49,7 +49,7 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
         "5 Q (y/n) | y |  | y/n", "7 Q (y/n) | n |  | y/n"}},
       {"escapes, and \\n as a line break in the text",
        "What is 2\\=2\\: \\{yes\\}\\nor \\~no\\~ \\\\ {=a\\#b ####see \\#1\\nand 2}\n",
-       {"1 What is 2=2: {yes}\nor ~no~ \\ | a#b | see #1 and 2 | any case: a#b"}},
+       {"1 What is 2=2: {yes}\nor ~no~ \\ | a#b |  | any case: a#b | feedback: see #1 and 2"}},
       {"CR LF lines, a byte-order mark, UTF-8",
        "\xEF\xBB\xBFQui \xC3\xA9tait le fr\xC3\xA8re de Jacob\r\n{=\xC3\x89sa\xC3\xBC}\r\n",
        {"1 Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob | \xC3\x89sa\xC3\xBC |  | any case: "
@@ -74,8 +74,9 @@ TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
       "A table [html]<table><tr><td>1</td></tr></table> {=x}\n\n"
       "Two right {=a =b ~c}\n";
   EXPECT_EQ(describe(readGiftQuestions(text)),
-            (Lines{"15 Kept | k |  | any case: k",
-                   "1 left out: a multiple-choice question with several right choices",
+            (Lines{"1 Pick several | a) Orpah, b) Ruth |  | choices: Orpah(50%) Ruth(50%) "
+                   "Naomi(-100%)",
+                   "15 Kept | k |  | any case: k", "19 Two right | a) a |  | choice: a b c(0%)",
                    "3 left out: a matching question",
                    "5 left out: an essay question, which has no answer to judge",
                    "7 left out: a description, which asks nothing",
@@ -83,8 +84,7 @@ TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
                    "11 left out: a multiple-choice question with more than 10 choices, more "
                    "than the letters a to j",
                    "13 left out: a multiple-choice question with no right choice",
-                   "17 left out: a question with <table>, which the terminal cannot show",
-                   "19 left out: a multiple-choice question with several right choices"}));
+                   "17 left out: a question with <table>, which the terminal cannot show"}));
 }
 
 TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
