@@ -6,6 +6,7 @@
 
 #include "console/screen.h"
 #include "questions/aiken_reader.h"
+#include "questions/answer_typing.h"
 #include "questions/csv_reader.h"
 #include "questions/gift_reader.h"
 #include "questions/letter_case.h"
@@ -240,6 +241,26 @@ void findUnshowableCharacters(QuestionFileReading& reading) {
           warnAbout(reading, q.line, "feedback", textOf(list, answer.feedback));
         }
       }
+    }
+  }
+  for (const ListedQuestion& q : list.questions) {
+    if (q.judging == Judging::NumberInRange || q.judging == Judging::YesOrNo) continue;
+    // A choice is also taken by its letter: only a typed answer must be typed as written.
+    if (q.judging == Judging::Choice || q.judging == Judging::Choices) continue;
+    for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+      const ListedAnswer& answer = list.answers[q.firstAnswer + i];
+      if (answer.weight <= 0) continue;
+      const std::string_view text = textOf(list, answer.text);
+      const std::optional<UntypedCharacter> untyped = characterNoKeyTypes(text);
+      if (!untyped) continue;
+      reading.warnings.push_back(
+          {q.line, "the answer " + quotedText(text, 40) + " holds " +
+                       codePointName(untyped->character) + ", which no key types; " +
+                       (untyped->takenFor.empty()
+                            ? std::string("no player can type this answer as it is written")
+                            : "the game takes a typed " + std::string(untyped->takenFor) +
+                                  " for it, but write the one a keyboard types")});
+      break;
     }
   }
   std::stable_sort(reading.warnings.begin(), reading.warnings.end(),

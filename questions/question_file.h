@@ -49,7 +49,8 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
 // any letter case); the error when no category has that name, naming those the file has.
 std::optional<std::string> keepCategory(QuestionFileReading& reading, std::string_view name);
 
-// Adds a warning by line for each character of a kept question that the terminal cannot show.
+// Adds a warning by line for each character of a kept question that the terminal cannot show,
+// and for each answer holding a character that no key types.
 void findUnshowableCharacters(QuestionFileReading& reading);
 
 // "NAME:LINE: what is wrong", a line for each of the first ErrorsListed errors, then how many

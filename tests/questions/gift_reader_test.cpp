@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "questions/answer_judging.h"
+#include "questions/question_file.h"
 #include "tests/questions/reading_text.h"
 
 namespace {
@@ -118,6 +120,52 @@ TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
        {"1 Q \x1b]0;x\x07 | a |  | any case: a", "1 error: a control character (U+001B)"}},
   };
   for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftQuestions(c.text)), c.read) << c.what;
+}
+
+// The details as the platform that exports GIFT means them.
+TEST(GiftBankReader, ReadsFeedbackAsThePlatformMeansIt) {
+  const QuestionFileReading reading = readGiftQuestions(
+      "Rain {#=40:0#Genesis 7:12 ~# Look again at Genesis 7.}\n\n"
+      "Who ran from Nineveh? {=Jonah ####Jonah ran away from God, to Tarshish.}\n\n"
+      "Sheep {T ####Deut. 14:4 -- with true hooves}\n\n"
+      "Who went up? {=Elijah ####2 Kings 2:11}\n");
+  EXPECT_EQ(describe(reading),
+            (Lines{"1 Rain | 40 |  | number: 40..40#Genesis 7:12",
+                   "3 Who ran from Nineveh | Jonah |  | any case: Jonah | feedback: Jonah ran "
+                   "away from God, to Tarshish.",
+                   "5 Sheep (y/n) | y | Deut. 14:4 -- with true hooves | y/n",
+                   "7 Who went up | Elijah | 2 Kings 2:11 | any case: Elijah"}));
+  const QuestionList& list = reading.list;
+  EXPECT_EQ(judgeAnswer(list, list.questions[0], "40").feedback, "Genesis 7:12");
+  EXPECT_EQ(judgeAnswer(list, list.questions[0], "41").feedback, "Look again at Genesis 7.");
+  const std::string listing = questionListing("r.gift", reading);
+  EXPECT_NE(listing.find("  right number's feedback: Genesis 7:12\n"
+                         "  any other answer's feedback: Look again at Genesis 7.\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("  feedback: Jonah ran away from God, to Tarshish.\n"), std::string::npos);
+}
+
+TEST(GiftBankReader, TellsAForgottenBlankLineAsSuch) {
+  EXPECT_EQ(describe(readGiftQuestions("// two\nQ1 {=a}\n::Q2:: Next {=b}\n")),
+            (Lines{"3 error: a question right after the one above it, with no blank line between "
+                   "them; add an empty line before line 3"}));
+  EXPECT_EQ(describe(readGiftQuestions("Q1 {=a} and {=b}\n")),
+            (Lines{"1 error: a second answer block; a question has one"}));
+}
+
+TEST(GiftBankReader, CheckWarnsOfAnswersNoKeyTypes) {
+  QuestionFileReading reading = readQuestionText(
+      QuestionFormat::Gift, "Q {=Noah\xE2\x80\x99s ark}\n\nR {=a\xE2\x80\x94" "b}\n\nS {=plain}\n");
+  findUnshowableCharacters(reading);
+  EXPECT_EQ(describe(reading),
+            (Lines{"1 Q | Noah\xE2\x80\x99s ark |  | any case: Noah\xE2\x80\x99s ark",
+                   "3 R | a\xE2\x80\x94" "b |  | any case: a\xE2\x80\x94" "b",
+                   "5 S | plain |  | any case: plain",
+                   "1 warning: the answer \"Noah\xE2\x80\x99s ark\" holds U+2019, which no key "
+                   "types; the game takes a typed ' for it, but write the one a keyboard types",
+                   "3 warning: the answer \"a\xE2\x80\x94" "b\" holds U+2014, which no key types; "
+                   "no player can type this answer as it is written"}));
 }
 
 }  // namespace
