@@ -108,7 +108,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
   return "Usage: talverin [--silent] [--forgiving]\n"
-         "       talverin [--silent] [--forgiving] [--format csv|gift|aiken|xml] [--category NAME]\n"
+         "       talverin [--silent] [--forgiving] [--format csv|gift|aiken|xml] [--category "
+         "NAME]\n"
          "                --bank FILE\n"
          "       talverin [--format csv|gift|aiken|xml] [--category NAME] --check FILE\n"
          "       talverin [--format csv|gift|aiken|xml] [--category NAME] --list FILE\n"

@@ -28,9 +28,8 @@ std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
     printTo(stderr, name + ": " + shownText(file.error) + "\n");
     return std::nullopt;
   }
-  const std::optional<QuestionFormat> format =
-      chooseFormat(path, file.bytes,
-                   choice.format.empty() ? std::nullopt : formatNamed(choice.format));
+  const std::optional<QuestionFormat> format = chooseFormat(
+      path, file.bytes, choice.format.empty() ? std::nullopt : formatNamed(choice.format));
   if (!format) {
     printTo(stderr, unknownEndingError(name, file.bytes));
     return std::nullopt;
@@ -45,6 +44,7 @@ std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
     printTo(stderr, errorLines(name, reading.errors));
     return std::nullopt;
   }
+  reading.list.name = name;  // the title screen's, escaped as every message's
   return reading;
 }
 

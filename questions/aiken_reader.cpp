@@ -134,9 +134,8 @@ std::size_t AikenReader::readQuestion(const std::vector<Line>& lines, std::size_
   }
   const std::optional<std::size_t> right = answerLetter(answer.text);
   if (!right || *right >= choices.size()) {
-    error(answer.number,
-          "an ANSWER: line that names no choice; it gives the letter of one, A to " +
-              std::string(1, static_cast<char>('A' + choices.size() - 1)));
+    error(answer.number, "an ANSWER: line that names no choice; it gives the letter of one, A to " +
+                             std::string(1, static_cast<char>('A' + choices.size() - 1)));
     return next + 1;
   }
   ListedQuestion question;
@@ -146,8 +145,9 @@ std::size_t AikenReader::readQuestion(const std::vector<Line>& lines, std::size_
   question.answerCount = static_cast<std::uint32_t>(choices.size());
   question.question = keepText(list_, withoutFinalQuestionMark(first.text));
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    list_.answers.push_back(
-        {keepText(list_, choices[i].text), {}, static_cast<std::int8_t>(i == *right ? FullMarks : 0)});
+    list_.answers.push_back({keepText(list_, choices[i].text),
+                             {},
+                             static_cast<std::int8_t>(i == *right ? FullMarks : 0)});
   }
   question.shownAnswer = keepText(list_, std::string(1, static_cast<char>('a' + *right)) + ") " +
                                              std::string(choices[*right].text));

@@ -194,8 +194,8 @@ Verdict judgeAnswer(const QuestionList& list, const ListedQuestion& question,
       const bool stars = question.starIsWildcard;
       // The built-in game compares byte by byte; a file's answers are matched as typed.
       const bool straight = list.typedInNfc;
-      const std::string key = forgiving ? forgivingForm(typed)
-                              : blind   ? withSmallLetters(withStraightQuotes(typed))
+      const std::string key = forgiving  ? forgivingForm(typed)
+                              : blind    ? withSmallLetters(withStraightQuotes(typed))
                               : straight ? withStraightQuotes(typed)
                                          : std::string(typed);
       return verdictFor(list, question, bestAnswer(answers, [&](const ListedAnswer& answer) {

@@ -11,7 +11,7 @@
 // What the verdict says of a typed answer.
 struct Verdict {
   bool right = false;
-  int weight = 0;             // of the answer typed: FullMarks, or less for a partly right one
+  int weight = 0;        // of the answer typed: FullMarks, or less for a partly right one
   std::string feedback;  // the file's words for what was typed; empty when it has none
 };
 

@@ -120,12 +120,10 @@ bool isScriptureReference(std::string_view text) {
     if (at < text.size() && (text[at] == ':' || text[at] == '-') && at + 1 < text.size() &&
         isDigit(text[at + 1])) {
       ++at;
-    } else if (text.substr(at).starts_with(", ") && at + 2 < text.size() &&
-               isDigit(text[at + 2])) {
+    } else if (text.substr(at).starts_with(", ") && at + 2 < text.size() && isDigit(text[at + 2])) {
       at += 2;
     }
   }
   const std::string_view rest = text.substr(at);
-  return rest.empty() || rest.starts_with(" --") || rest.starts_with(";") ||
-         rest.starts_with(" (");
+  return rest.empty() || rest.starts_with(" --") || rest.starts_with(";") || rest.starts_with(" (");
 }

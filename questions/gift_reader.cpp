@@ -300,9 +300,10 @@ void GiftReader::readBlock(const Block& block, std::uint32_t category) {
                                  : after.find_first_not_of(" \t\r\n", lineEnd);
     if (next != std::string_view::npos && next < second) {
       const int nextLine = lineOf(after.substr(next));
-      error(nextLine, "a question right after the one above it, with no blank line between "
-                      "them; add an empty line before line " +
-                          std::to_string(nextLine));
+      error(nextLine,
+            "a question right after the one above it, with no blank line between "
+            "them; add an empty line before line " +
+                std::to_string(nextLine));
     } else {
       error(lineOf(after), "a second answer block; a question has one");
     }
@@ -406,8 +407,7 @@ bool GiftReader::keepShortAnswers(const std::vector<AnswerPiece>& pieces, int li
       }
       anyRight = true;
     }
-    list_.answers.push_back(
-        {keepText(list_, *answer), feedback, static_cast<std::int8_t>(weight)});
+    list_.answers.push_back({keepText(list_, *answer), feedback, static_cast<std::int8_t>(weight)});
   }
   question.answerCount = static_cast<std::uint32_t>(list_.answers.size() - question.firstAnswer);
   if (!typeable || unshowable_) return false;

@@ -15,7 +15,8 @@ constexpr std::size_t ComplaintsKept = 32;
 
 void collectError(void* context, xmlErrorPtr error) {
   auto& errors = *static_cast<std::vector<FileNote>*>(context);
-  if (error == nullptr || error->level == XML_ERR_WARNING || errors.size() >= ComplaintsKept) return;
+  if (error == nullptr || error->level == XML_ERR_WARNING || errors.size() >= ComplaintsKept)
+    return;
   std::string what = error->message != nullptr ? error->message : "not well-formed XML";
   while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
   errors.push_back({error->line, "not well-formed XML: " + what});

@@ -233,10 +233,10 @@ void findUnshowableCharacters(QuestionFileReading& reading) {
     if (q.judging != Judging::NumberInRange) {
       for (std::uint32_t i = 0; i < q.answerCount && reading.warnings.size() == before; ++i) {
         const ListedAnswer& answer = list.answers[q.firstAnswer + i];
-        warnAbout(reading, q.line,
-                  q.judging == Judging::Choice || q.judging == Judging::Choices ? "choices"
-                                                                                : "answers",
-                  textOf(list, answer.text));
+        warnAbout(
+            reading, q.line,
+            q.judging == Judging::Choice || q.judging == Judging::Choices ? "choices" : "answers",
+            textOf(list, answer.text));
         if (reading.warnings.size() == before) {
           warnAbout(reading, q.line, "feedback", textOf(list, answer.feedback));
         }
@@ -341,8 +341,8 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
     const AskedQuestion asked = fetchAsked(list, n);
     if (!listing.empty()) listing += "\n";
     const bool ownMark = asked.choices.empty() && endsInOwnPunctuation(asked.question);
-    listing += std::string(name) + ":" + std::to_string(q.line) + ": " +
-               shownText(asked.question) + (ownMark ? "\n" : "?\n");
+    listing += std::string(name) + ":" + std::to_string(q.line) + ": " + shownText(asked.question) +
+               (ownMark ? "\n" : "?\n");
     if (q.category != 0) listing += "  category: " + shownText(list.categories[q.category]) + "\n";
     for (std::size_t i = 0; i < asked.choices.size(); ++i) {
       listing += "  " + std::string(1, static_cast<char>('a' + i)) + ") " +
@@ -382,24 +382,25 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
           const ListedAnswer& a = list.answers[q.firstAnswer + i];
           addAnswer(textOf(list, a.text), a.weight, textOf(list, a.feedback));
         }
-        listing += std::string(q.answerCount == 1 ? "  answer: " : "  answers: ") + answers +
-                   (q.judging == Judging::Exact ? ", exactly" : ", in any letter case") +
-                   (q.starIsWildcard && answers.find('*') != std::string::npos
-                        ? ", * for any characters"
-                        : "") +
-                   "\n";
+        listing +=
+            std::string(q.answerCount == 1 ? "  answer: " : "  answers: ") + answers +
+            (q.judging == Judging::Exact ? ", exactly" : ", in any letter case") +
+            (q.starIsWildcard && answers.find('*') != std::string::npos ? ", * for any characters"
+                                                                        : "") +
+            "\n";
         break;
     }
     if (q.judging == Judging::Choice || q.judging == Judging::Choices) {
       for (std::uint32_t i = 0; i < q.answerCount; ++i) {
         const ListedAnswer& a = list.answers[q.firstAnswer + i];
         if (a.feedback.size == 0) continue;
-        listing += "  " + std::string(1, static_cast<char>('a' + i)) + ")'s feedback: " +
-                   shownText(textOf(list, a.feedback)) + "\n";
+        listing += "  " + std::string(1, static_cast<char>('a' + i)) +
+                   ")'s feedback: " + shownText(textOf(list, a.feedback)) + "\n";
       }
     }
     if (q.wrongFeedback.size > 0) {
-      listing += "  any other answer's feedback: " + shownText(textOf(list, q.wrongFeedback)) + "\n";
+      listing +=
+          "  any other answer's feedback: " + shownText(textOf(list, q.wrongFeedback)) + "\n";
     }
     if (!asked.generalFeedback.empty()) {
       listing += "  feedback: " + shownText(asked.generalFeedback) + "\n";

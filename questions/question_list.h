@@ -63,7 +63,7 @@ struct ListedQuestion {
   std::uint32_t category = 0;  // into categories; 0 is the file's start, before any category
   Judging judging = Judging::Exact;
   bool starIsWildcard = false;  // a "*" in an answer stands for any run of characters
-  int line = 0;  // the file's line where the question begins
+  int line = 0;                 // the file's line where the question begins
 };
 
 struct QuestionList {
@@ -77,6 +77,7 @@ struct QuestionList {
   std::vector<ListedQuestion> questions;
   // "$CATEGORY:" paths in the order the file names them; the first is the empty path.
   std::vector<std::string> categories{std::string()};
+  std::string name;  // the file's as the title screen names it; empty for the built-in bank
   bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
   bool answersKeepCommas = true;  // the answer line is taken whole, commas included
   bool typedInNfc = true;         // a typed answer is normalised to NFC before it is judged
@@ -91,9 +92,9 @@ TextSpan keepText(QuestionList& list, std::string_view text);
 // One question as the game asks it.
 struct AskedQuestion {
   std::string_view question;
-  std::string_view answer;     // what a verdict names as the correct answer
-  std::string_view reference;  // where to look it up; empty when there is nothing to cite
-  std::string_view generalFeedback;       // what every verdict adds last
+  std::string_view answer;           // what a verdict names as the correct answer
+  std::string_view reference;        // where to look it up; empty when there is nothing to cite
+  std::string_view generalFeedback;  // what every verdict adds last
   std::vector<std::string_view> choices;  // a multiple-choice question's, in the file's order
   bool severalRight = false;              // its right choices are typed together
   bool wrapsAtSpaces = false;             // a question longer than its row breaks between words

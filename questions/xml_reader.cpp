@@ -82,7 +82,7 @@ class XmlReader {
   QuestionFileReading& reading_;
   QuestionList& list_;
   std::uint32_t category_ = 0;
-  int line_ = 0;              // the question's
+  int line_ = 0;             // the question's
   bool unshowable_ = false;  // a text of this question could not be shown; it is left out
 };
 
@@ -139,7 +139,8 @@ void XmlReader::readQuestion(const XmlElement& question) {
   if (type == "matching") return leaveOut(line_, "a matching question");
   if (type != "shortanswer" && type != "multichoice" && type != "truefalse" &&
       type != "numerical") {
-    return leaveOut(line_, "a question of the type " + quoted(type) + ", which the game cannot ask");
+    return leaveOut(line_,
+                    "a question of the type " + quoted(type) + ", which the game cannot ask");
   }
   std::optional<std::string> text = shown(question, "questiontext");
   if (!text) return;
@@ -172,8 +173,7 @@ void XmlReader::readQuestion(const XmlElement& question) {
 }
 
 bool XmlReader::keepShortAnswers(const XmlElement& question, ListedQuestion& listed) {
-  listed.judging =
-      childText(question, "usecase") == "1" ? Judging::Exact : Judging::IgnoringCase;
+  listed.judging = childText(question, "usecase") == "1" ? Judging::Exact : Judging::IgnoringCase;
   listed.starIsWildcard = true;
   listed.firstAnswer = static_cast<std::uint32_t>(list_.answers.size());
   bool typeable = true;
@@ -239,9 +239,8 @@ bool XmlReader::keepChoices(const XmlElement& question, ListedQuestion& listed) 
       error(choice.line, "a choice that is empty");
       return false;
     }
-    const int weight =
-        oneRight ? std::max(weightOf(attributeOf(choice, "fraction")), 0)
-                 : weightOf(attributeOf(choice, "fraction"));
+    const int weight = oneRight ? std::max(weightOf(attributeOf(choice, "fraction")), 0)
+                                : weightOf(attributeOf(choice, "fraction"));
     const std::string lettered = std::string(1, static_cast<char>('a' + i)) + ") " + *text;
     if (!oneRight && weight > 0) {
       right += (right.empty() ? "" : ", ") + lettered;
@@ -249,8 +248,8 @@ bool XmlReader::keepChoices(const XmlElement& question, ListedQuestion& listed) 
       bestWeight = weight;
       right = lettered;
     }
-    list_.answers.push_back(
-        {keepText(list_, *text), keepFeedback(choice, "feedback"), static_cast<std::int8_t>(weight)});
+    list_.answers.push_back({keepText(list_, *text), keepFeedback(choice, "feedback"),
+                             static_cast<std::int8_t>(weight)});
   }
   listed.answerCount = static_cast<std::uint32_t>(choices.size());
   listed.wrongFeedback = keepFeedback(question, "incorrectfeedback");
@@ -315,8 +314,8 @@ bool XmlReader::keepNumbers(const XmlElement& question, ListedQuestion& listed) 
     const std::optional<DecimalNumber> tolerance =
         toleranceText.empty() ? DecimalNumber{} : typedNumber(toleranceText);
     if (!value || !tolerance) {
-      error(answer.line, "a number that cannot be read: " +
-                             quoted(value ? toleranceText : written));
+      error(answer.line,
+            "a number that cannot be read: " + quoted(value ? toleranceText : written));
       readable = false;
       continue;
     }
@@ -324,8 +323,8 @@ bool XmlReader::keepNumbers(const XmlElement& question, ListedQuestion& listed) 
     const auto low = addDecimal(*value, negated(margin), LargestRangeDigits);
     const auto high = addDecimal(*value, margin, LargestRangeDigits);
     if (!low || !high) {
-      error(answer.line, "a tolerance too small to mean anything beside its number: " +
-                             quoted(toleranceText));
+      error(answer.line,
+            "a tolerance too small to mean anything beside its number: " + quoted(toleranceText));
       readable = false;
       continue;
     }
@@ -333,7 +332,8 @@ bool XmlReader::keepNumbers(const XmlElement& question, ListedQuestion& listed) 
     if (weight > bestWeight) {
       bestWeight = weight;
       firstShown = std::string(written);
-      if (!margin.digits.empty()) firstShown += " (give or take " + std::string(toleranceText) + ")";
+      if (!margin.digits.empty())
+        firstShown += " (give or take " + std::string(toleranceText) + ")";
     }
     list_.ranges.push_back({*low, *high, feedback, static_cast<std::uint8_t>(weight)});
   }

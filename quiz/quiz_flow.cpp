@@ -27,7 +27,11 @@ void startUp(QuizServices& s) {
   setWidth(c, ScreenColumns);
   setColours(c, StartForeground, StartBackground);
   clearScreen(c);
-  showTitleScreen(c);
+  if (s.questions == &builtInQuestions()) {
+    showTitleScreen(c);
+  } else {
+    showFileTitleScreen(c, *s.questions, s.forgiving);
+  }
   openingCue(s);
 }
 
@@ -107,7 +111,8 @@ std::string partCredit(int weight) {
 
 // The file's words after the verdict: those for what was typed, then those for the question.
 void printFeedback(TextConsole& c, const Verdict& verdict, const AskedQuestion& record) {
-  for (const std::string_view words : {std::string_view(verdict.feedback), record.generalFeedback}) {
+  for (const std::string_view words :
+       {std::string_view(verdict.feedback), record.generalFeedback}) {
     if (words.empty()) continue;
     printWrapped(c, words);
     endLine(c);
@@ -125,7 +130,8 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   const int recordNumber = drawQuestion(s.random, s.marks);
   const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
   printQuestion(c, record);
-  const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c, markerAfter(record)) : readText(c);
+  const std::string typed =
+      s.questions->answersKeepCommas ? readWholeAnswer(c, markerAfter(record)) : readText(c);
   // A question without a reference gets its verdict without the phrase
   // that would cite it.
   const bool cited = !record.reference.empty();
@@ -184,7 +190,8 @@ void showSummary(QuizServices& s, const GameCounters& game) {
   printNumber(c, static_cast<float>(percentage));
   printText(c, "% of the questions correctly.");
   endLine(c);
-  printText(c, ratingFor(percentage));
+  printText(c,
+            s.questions == &builtInQuestions() ? ratingFor(percentage) : fileRatingFor(percentage));
   endLine(c);
 }
 
@@ -216,6 +223,13 @@ std::string_view ratingFor(int percentage) {
   if (percentage < 50) return "Let's get that dusty Bible off the shelf!";
   if (percentage < 75) return "Do you know there is a shortage of religious school teachers?";
   return "Have you considered a career in the clergy?";
+}
+
+std::string_view fileRatingFor(int percentage) {
+  if (percentage < 25) return "Time to go over the material again!";
+  if (percentage < 50) return "Some of it is there: another look will help!";
+  if (percentage < 75) return "Good work: more than half of them right!";
+  return "Excellent: you know this well!";
 }
 
 bool isAcceptableCount(float requested, int unasked) {

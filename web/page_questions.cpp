@@ -29,6 +29,7 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
     result.messages = errorLines(name, reading.errors);
     return result;
   }
+  reading.list.name = name;  // the title screen's, escaped as every message's
   findUnshowableCharacters(reading);
   result.messages = checkReport(name, reading);
   result.reading = std::move(reading);

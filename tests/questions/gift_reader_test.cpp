@@ -155,16 +155,20 @@ TEST(GiftBankReader, TellsAForgottenBlankLineAsSuch) {
 }
 
 TEST(GiftBankReader, CheckWarnsOfAnswersNoKeyTypes) {
-  QuestionFileReading reading = readQuestionText(
-      QuestionFormat::Gift, "Q {=Noah\xE2\x80\x99s ark}\n\nR {=a\xE2\x80\x94" "b}\n\nS {=plain}\n");
+  QuestionFileReading reading = readQuestionText(QuestionFormat::Gift,
+                                                 "Q {=Noah\xE2\x80\x99s ark}\n\nR {=a\xE2\x80\x94"
+                                                 "b}\n\nS {=plain}\n");
   findUnshowableCharacters(reading);
   EXPECT_EQ(describe(reading),
             (Lines{"1 Q | Noah\xE2\x80\x99s ark |  | any case: Noah\xE2\x80\x99s ark",
-                   "3 R | a\xE2\x80\x94" "b |  | any case: a\xE2\x80\x94" "b",
+                   "3 R | a\xE2\x80\x94"
+                   "b |  | any case: a\xE2\x80\x94"
+                   "b",
                    "5 S | plain |  | any case: plain",
                    "1 warning: the answer \"Noah\xE2\x80\x99s ark\" holds U+2019, which no key "
                    "types; the game takes a typed ' for it, but write the one a keyboard types",
-                   "3 warning: the answer \"a\xE2\x80\x94" "b\" holds U+2014, which no key types; "
+                   "3 warning: the answer \"a\xE2\x80\x94"
+                   "b\" holds U+2014, which no key types; "
                    "no player can type this answer as it is written"}));
 }
 

@@ -77,7 +77,8 @@ inline std::vector<std::string> describe(const QuestionFileReading& reading) {
                 feedbackText(list, a.feedback);
       }
     }
-    if (q.generalFeedback.size > 0) line += " | feedback: " + std::string(textOf(list, q.generalFeedback));
+    if (q.generalFeedback.size > 0)
+      line += " | feedback: " + std::string(textOf(list, q.generalFeedback));
     lines.push_back(line);
   }
   for (const FileNote& note : reading.errors) {

@@ -83,21 +83,21 @@ TEST(MoodleXmlReader, ReadsEachTypeTheGameAsks) {
 }
 
 TEST(MoodleXmlReader, LeavesOutWhatTheTerminalCannotAskByKind) {
-  const std::string text = quiz(
-      question("essay", "Write about Ruth.", "") + question("description", "Chapter 2", "") +
-      question("matching", "Match", "") + question("ddwtos", "Drag", "") +
-      question("shortanswer", "Who is this? <img src=\"@@PLUGINFILE@@/ruth.png\">",
-               answer("100", "Ruth")) +
-      "<question type=\"shortanswer\"><questiontext format=\"html\"><text>Who?</text>"
-      "<file name=\"ruth.png\" encoding=\"base64\">AAAA</file></questiontext>" +
-      answer("100", "Ruth") + "</question>\n");
-  EXPECT_EQ(describe(readMoodleXmlQuestions(text)),
-            (Lines{"3 left out: an essay question, which has no answer to judge",
-                   "7 left out: a description, which asks nothing",
-                   "11 left out: a matching question",
-                   "15 left out: a question of the type \"ddwtos\", which the game cannot ask",
-                   "19 left out: a question with <img>, which the terminal cannot show",
-                   "24 left out: a question with an image, which the terminal cannot show"}));
+  const std::string text =
+      quiz(question("essay", "Write about Ruth.", "") + question("description", "Chapter 2", "") +
+           question("matching", "Match", "") + question("ddwtos", "Drag", "") +
+           question("shortanswer", "Who is this? <img src=\"@@PLUGINFILE@@/ruth.png\">",
+                    answer("100", "Ruth")) +
+           "<question type=\"shortanswer\"><questiontext format=\"html\"><text>Who?</text>"
+           "<file name=\"ruth.png\" encoding=\"base64\">AAAA</file></questiontext>" +
+           answer("100", "Ruth") + "</question>\n");
+  EXPECT_EQ(
+      describe(readMoodleXmlQuestions(text)),
+      (Lines{"3 left out: an essay question, which has no answer to judge",
+             "7 left out: a description, which asks nothing", "11 left out: a matching question",
+             "15 left out: a question of the type \"ddwtos\", which the game cannot ask",
+             "19 left out: a question with <img>, which the terminal cannot show",
+             "24 left out: a question with an image, which the terminal cannot show"}));
 }
 
 TEST(MoodleXmlReader, RefusesWhatIsNoQuizByLine) {
@@ -106,16 +106,19 @@ TEST(MoodleXmlReader, RefusesWhatIsNoQuizByLine) {
     std::string text;
     Lines read;
   } cases[] = {
-      {"not well-formed", "<quiz>\n<question type=\"truefalse\">\n</quiz>\n",
+      {"not well-formed",
+       "<quiz>\n<question type=\"truefalse\">\n</quiz>\n",
        {"3 error: not well-formed XML: Opening and ending tag mismatch: question line 2 and quiz",
         "4 error: not well-formed XML: Premature end of data in tag quiz line 1"}},
-      {"another document", "<?xml version=\"1.0\"?>\n<lesson/>\n",
+      {"another document",
+       "<?xml version=\"1.0\"?>\n<lesson/>\n",
        {"2 error: XML whose first element is \"<lesson>\", not a Moodle XML <quiz>; export the "
         "questions as Moodle XML, GIFT, Aiken or CSV"}},
       {"a number that is none",
        quiz(question("numerical", "Q", answer("100", "forty", "", "<tolerance>0</tolerance>"))),
        {"6 error: a number that cannot be read: \"forty\""}},
-      {"an empty question", quiz(question("shortanswer", "", answer("100", "x"))),
+      {"an empty question",
+       quiz(question("shortanswer", "", answer("100", "x"))),
        {"3 error: a question without its text"}},
   };
   for (const auto& c : cases) {
@@ -134,8 +137,7 @@ TEST(MoodleXmlReader, ReadsNothingButTheFile) {
   const std::string text =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [<!ENTITY x SYSTEM \"file://" + secret +
       "\"><!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n" +
-      "<quiz>\n" +
-      question("shortanswer", "Q", answer("100", "R&x;&b;")) + "</quiz>\n";
+      "<quiz>\n" + question("shortanswer", "Q", answer("100", "R&x;&b;")) + "</quiz>\n";
   const QuestionFileReading reading = readMoodleXmlQuestions(text);
   for (const std::string& line : describe(reading)) {
     EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
