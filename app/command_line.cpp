@@ -134,10 +134,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
   return "Usage: talverin [--silent] [--forgiving] [--count N]\n"
-         "       talverin [--silent] [--forgiving] [--count N] [--format csv|gift|aiken|xml]\n"
+         "       talverin [--silent] [--forgiving] [--count N] [--format F]\n"
          "                [--category NAME] --bank FILE\n"
-         "       talverin [--format csv|gift|aiken|xml] [--category NAME] --check FILE\n"
-         "       talverin [--format csv|gift|aiken|xml] [--category NAME] --list FILE\n"
+         "       talverin [--format F] [--category NAME] --check FILE\n"
+         "       talverin [--format F] [--category NAME] --list FILE\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
          "  --silent      play with no sound at all, with the same timing\n"
@@ -153,9 +153,9 @@ std::string usageText() {
          "  -h, --help    show this help and leave\n"
          "  --version     show the version and leave\n"
          "\n"
-         "A question file is CSV (FILE.csv), GIFT (FILE.gift), Moodle XML or Aiken, the last\n"
-         "two known by their text whatever the name; FILE.txt is read as GIFT when it has\n"
-         "answer blocks, as CSV otherwise.\n"
+         "A question file is CSV (FILE.csv), GIFT (FILE.gift), Moodle XML or Aiken; the\n"
+         "last two are known by their text whatever the name, and FILE.txt is read as GIFT\n"
+         "when it has answer blocks, as CSV otherwise.\n"
          "\n"
          "How to play: man 6 talverin\n";
 }
