@@ -370,7 +370,8 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
         listing += "  answer: " + shownText(asked.answer) + "\n";
         break;
       case Judging::Choices:
-        listing += "  answers, all of: " + shownText(asked.answer) + "\n";
+        listing += std::string(asked.severalRight ? "  answers, all of: " : "  answer: ") +
+                   shownText(asked.answer) + "\n";
         break;
       case Judging::YesOrNo:
         listing +=

@@ -47,12 +47,17 @@ AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {
                       textOf(list, question.reference),
                       textOf(list, question.generalFeedback),
                       {},
-                      question.judging == Judging::Choices,
+                      false,
                       list.wrapsAtSpaces};
   if (question.judging == Judging::Choice || question.judging == Judging::Choices) {
+    int right = 0;
     for (std::uint32_t i = 0; i < question.answerCount; ++i) {
-      asked.choices.push_back(textOf(list, list.answers[question.firstAnswer + i].text));
+      const ListedAnswer& choice = list.answers[question.firstAnswer + i];
+      asked.choices.push_back(textOf(list, choice.text));
+      right += choice.weight > 0 ? 1 : 0;
     }
+    // One right choice among several to tick is asked as any other choice.
+    asked.severalRight = question.judging == Judging::Choices && right > 1;
   }
   return asked;
 }
