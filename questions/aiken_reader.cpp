@@ -16,9 +16,9 @@ constexpr std::string_view AnswerLine = "ANSWER:";
 constexpr std::size_t LargestChoiceCount = 10;
 
 std::string_view trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
+  const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // "B. text" or "B) text": the letter's place from A, and the text.
@@ -49,15 +49,16 @@ struct Line {
   int number = 0;
 };
 
+// Lines end at LF, CR LF or a CR alone, as every reader of the game counts them.
 std::vector<Line> linesOf(std::string_view text) {
   std::vector<Line> lines;
   int number = 0;
   for (std::size_t at = 0; at <= text.size();) {
-    std::size_t end = text.find('\n', at);
+    std::size_t end = text.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = text.size();
     ++number;
     lines.push_back({trim(text.substr(at, end - at)), number});
-    at = end + 1;
+    at = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
   }
   return lines;
 }
@@ -132,6 +133,10 @@ std::size_t AikenReader::readQuestion(const std::vector<Line>& lines, std::size_
                                                   " choices, more than the letters a to j"});
     return next + 1;
   }
+  if (withoutFinalQuestionMark(first.text).empty()) {
+    error(first.number, "a question without its text");
+    return next + 1;
+  }
   const std::optional<std::size_t> right = answerLetter(answer.text);
   if (!right || *right >= choices.size()) {
     error(answer.number, "an ANSWER: line that names no choice; it gives the letter of one, A to " +
@@ -143,14 +148,15 @@ std::size_t AikenReader::readQuestion(const std::vector<Line>& lines, std::size_
   question.judging = Judging::Choice;
   question.firstAnswer = static_cast<std::uint32_t>(list_.answers.size());
   question.answerCount = static_cast<std::uint32_t>(choices.size());
-  question.question = keepText(list_, withoutFinalQuestionMark(first.text));
+  // A tab inside a line is shown as a space, as in every format.
+  question.question = keepText(list_, onOneLine(withoutFinalQuestionMark(first.text)));
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    list_.answers.push_back({keepText(list_, choices[i].text),
+    list_.answers.push_back({keepText(list_, onOneLine(choices[i].text)),
                              {},
                              static_cast<std::int8_t>(i == *right ? FullMarks : 0)});
   }
   question.shownAnswer = keepText(list_, std::string(1, static_cast<char>('a' + *right)) + ") " +
-                                             std::string(choices[*right].text));
+                                             onOneLine(choices[*right].text));
   list_.questions.push_back(question);
   return next + 1;
 }
