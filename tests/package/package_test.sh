@@ -60,7 +60,9 @@ expected="/usr/games/talverin
 /usr/share/applications/talverin.desktop
 /usr/share/doc/talverin/changelog.gz
 /usr/share/doc/talverin/copyright
+/usr/share/doc/talverin/examples/ruth-aiken.txt
 /usr/share/doc/talverin/examples/ruth-moodle.txt
+/usr/share/doc/talverin/examples/ruth-moodle.xml
 /usr/share/doc/talverin/examples/ruth-semicolons.csv
 /usr/share/doc/talverin/examples/ruth.csv
 /usr/share/doc/talverin/examples/ruth.gift
