@@ -10,7 +10,7 @@ set -eu
 PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libxml2-dev"
 if [ "${1:-}" = web ]; then
     # The page's compiler, its font, and the server that serves it.
-    PACKAGES="cmake make emscripten fonts-dejavu-core python3"
+    PACKAGES="cmake make emscripten fonts-dejavu-core python3 dpkg-dev"
 elif [ "${1:-}" != play ]; then
     # The tests, the benchmarks, the end-to-end harness and the fuzzing.
     PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
@@ -25,6 +25,18 @@ libasound2-plugins"
     PACKAGES="$PACKAGES emscripten chromium-headless-shell fonts-dejavu-core"
 fi
 
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+
+# The page's C libraries are built from Debian's source packages (scripts/debian_source.sh):
+# apt fetches them only with a deb-src entry, added for bookworm when there is none.
+if [ "${1:-}" != play ] &&
+    ! grep -Eqs '^(deb-src |Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+    echo "Adding the deb-src entry for Debian's source packages" >&2
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+        $SUDO tee /etc/apt/sources.list.d/talverin-deb-src.sources >/dev/null
+    $SUDO apt-get update -qq
+fi
+
 missing=""
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -33,7 +45,6 @@ for p in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 echo "Installing:$missing" >&2
 echo "Updating the package lists..." >&2
 $SUDO apt-get update -qq
