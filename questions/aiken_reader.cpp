@@ -6,7 +6,6 @@
 
 #include "questions/answer_typing.h"
 #include "questions/file_text.h"
-#include "text/unicode_normalisation.h"
 
 namespace {
 
@@ -165,13 +164,8 @@ std::size_t AikenReader::readQuestion(const std::vector<Line>& lines, std::size_
 
 QuestionFileReading readAikenQuestions(std::string_view text) {
   QuestionFileReading reading;
-  text = withoutByteOrderMark(text);
-  // A file saved decomposed (macOS) reads as the same text typed.
-  std::string normalised;
-  if (!isSurelyNfc(text)) {
-    normalised = toNfc(text);
-    text = normalised;
-  }
+  std::string composed;
+  text = composedText(text, composed);
   findUnshowableText(text, reading.errors);
   if (!reading.errors.empty()) return reading;
   const std::vector<Line> lines = linesOf(text);

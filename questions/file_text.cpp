@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "text/shown_text.h"
+#include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 
 namespace {
@@ -27,6 +28,13 @@ std::string hexByte(unsigned char byte) {
 std::string_view withoutByteOrderMark(std::string_view text) {
   if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
   return text;
+}
+
+std::string_view composedText(std::string_view text, std::string& storage) {
+  text = withoutByteOrderMark(text);
+  if (isSurelyNfc(text)) return text;
+  storage = toNfc(text);
+  return storage;
 }
 
 void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {

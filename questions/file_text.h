@@ -11,6 +11,11 @@
 // The text without the byte-order mark that some editors put at its start.
 std::string_view withoutByteOrderMark(std::string_view text);
 
+// The text as a reader reads it: without its byte-order mark, and in composed form (NFC), so that
+// a file saved decomposed (macOS) reads as the same text typed; `storage` holds the composed copy
+// when one is needed.
+std::string_view composedText(std::string_view text, std::string& storage);
+
 // Notes, one per line at most, each line that is not valid UTF-8 or holds a control character
 // (anything below a space but the tab and the line ends, DEL, and U+0080 to U+009F): a file's
 // text is shown on the terminal, and must never be able to drive it. A carriage return counts

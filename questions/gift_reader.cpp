@@ -628,13 +628,8 @@ bool isBlankLine(std::string_view line) {
 
 QuestionFileReading readGiftQuestions(std::string_view text) {
   QuestionFileReading reading;
-  text = withoutByteOrderMark(text);
-  // A file saved decomposed (macOS) reads as the same text typed.
-  std::string normalised;
-  if (!isSurelyNfc(text)) {
-    normalised = toNfc(text);
-    text = normalised;
-  }
+  std::string composed;
+  text = composedText(text, composed);
   findUnshowableText(text, reading.errors);
   reading.list.texts.reserve(text.size());  // the questions' texts take about what the file does
   GiftReader reader(reading);

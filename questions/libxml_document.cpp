@@ -76,8 +76,10 @@ XmlParse parseXmlDocument(std::string_view text) {
   xmlSetStructuredErrorFunc(&parse.errors, collectError);
   // No XML_PARSE_NOENT and no XML_PARSE_DTDLOAD: entities stay unexpanded and no DTD is fetched.
   constexpr int Options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING;
+  // The text is UTF-8 by the time it is parsed, whatever its declaration says: read as such, the
+  // same in every build, with or without libxml2's converters.
   const std::unique_ptr<xmlDoc, DocumentFree> document(xmlCtxtReadMemory(
-      context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, Options));
+      context.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", Options));
   xmlSetStructuredErrorFunc(nullptr, nullptr);
   xmlSetGenericErrorFunc(nullptr, nullptr);
   if (!document || !parse.errors.empty()) {

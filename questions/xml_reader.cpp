@@ -10,7 +10,6 @@
 #include "questions/file_text.h"
 #include "questions/html_text.h"
 #include "questions/xml_document.h"
-#include "text/unicode_normalisation.h"
 
 namespace {
 
@@ -351,12 +350,8 @@ bool XmlReader::keepNumbers(const XmlElement& question, ListedQuestion& listed) 
 
 QuestionFileReading readMoodleXmlQuestions(std::string_view text) {
   QuestionFileReading reading;
-  // A file saved decomposed (macOS) reads as the same text typed.
-  std::string normalised;
-  if (!isSurelyNfc(text)) {
-    normalised = toNfc(text);
-    text = normalised;
-  }
+  std::string composed;
+  text = composedText(text, composed);
   // Its texts are shown on the terminal: none may drive it.
   findUnshowableText(text, reading.errors);
   if (!reading.errors.empty()) return reading;
