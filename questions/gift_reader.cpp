@@ -149,17 +149,8 @@ int takeWeight(std::string_view& answer) {
   if (end == std::string_view::npos) return FullMarks;
   const std::optional<DecimalNumber> weight = parseDecimal(trim(answer.substr(1, end - 1)));
   answer = trim(answer.substr(end + 1));
-  if (!weight || weight->digits.empty()) return 0;
   // Whole percent: Moodle writes a third as 33.33333.
-  const std::int64_t place = static_cast<std::int64_t>(weight->digits.size()) + weight->exponent;
-  if (place > 3) return 0;
-  int whole = 0;
-  for (std::int64_t i = 0; i < place; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    whole = whole * 10 + (at < weight->digits.size() ? weight->digits[at] - '0' : 0);
-  }
-  if (whole > FullMarks) return 0;
-  return weight->negative ? -whole : whole;
+  return weight ? wholePercent(*weight) : 0;
 }
 
 // One answer or choice of a block: its sign ('=' right, '~' wrong or weighed, 0 before either),

@@ -45,16 +45,7 @@ std::string_view childText(const XmlElement& element, std::string_view name) {
 // toward zero; 0 for anything else.
 int weightOf(std::string_view fraction) {
   const std::optional<DecimalNumber> value = parseDecimal(trim(fraction));
-  if (!value || value->digits.empty()) return 0;
-  const std::int64_t place = static_cast<std::int64_t>(value->digits.size()) + value->exponent;
-  if (place > 3) return 0;
-  int whole = 0;
-  for (std::int64_t i = 0; i < place; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    whole = whole * 10 + (at < value->digits.size() ? value->digits[at] - '0' : 0);
-  }
-  if (whole > FullMarks) return 0;
-  return value->negative ? -whole : whole;
+  return value ? wholePercent(*value) : 0;
 }
 
 class XmlReader {
