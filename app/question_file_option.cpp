@@ -1,9 +1,9 @@
 #include "app/question_file_option.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "app/command_line.h"
+#include "console/posix_locale_codeset.h"
 #include "questions/file_loader.h"
 #include "questions/question_file.h"
 #include "text/shown_text.h"
@@ -22,37 +22,20 @@ std::string shownName(const std::string& path) { return shownText(path); }
 
 std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
                                                     const QuestionFileChoice& choice) {
-  const std::string name = shownName(path);
-  LoadedFile file = loadFile(path, LargestQuestionFileBytes);
-  if (!file.error.empty()) {
-    printTo(stderr, name + ": " + shownText(file.error) + "\n");
-    return std::nullopt;
-  }
-  const std::optional<QuestionFormat> format = chooseFormat(
-      path, file.bytes, choice.format.empty() ? std::nullopt : formatNamed(choice.format));
-  if (!format) {
-    printTo(stderr, unknownEndingError(name, file.bytes));
-    return std::nullopt;
-  }
-  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
-  if (reading.errors.empty() && !choice.category.empty()) {
-    if (const auto error = keepCategory(reading, choice.category)) {
-      reading.errors.push_back({0, *error});
-    }
-  }
-  if (!reading.errors.empty()) {
-    printTo(stderr, errorLines(name, reading.errors));
-    return std::nullopt;
-  }
-  reading.list.name = name;  // the title screen's, escaped as every message's
+  std::string errors;
+  std::optional<QuestionFileReading> reading = readQuestionFile(
+      path, choice, [&path] { return loadFile(path, LargestQuestionFileBytes); }, errors);
+  if (!reading) printTo(stderr, errors);
   return reading;
 }
 
 int checkQuestionFile(const std::string& path, const QuestionFileChoice& choice) {
   std::optional<QuestionFileReading> reading = loadQuestionFile(path, choice);
   if (!reading) return 1;
-  // Only a teacher's check needs them; a game does not wait for them.
-  findUnshowableCharacters(*reading);
+  // Only a teacher's check needs them; a game does not wait for them. What the terminal can show
+  // is the locale's to say: a game in it shows every character beyond ASCII as a question mark
+  // unless it takes UTF-8.
+  findUnshowableCharacters(*reading, userLocaleTakesUtf8());
   return writeAndClose(stdout, checkReport(shownName(path), *reading), stderr);
 }
 

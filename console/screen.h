@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/cell_characters.h"
+
 // The colours of one cell, and the console's current colours.
 struct TextAttribute {
   std::uint8_t foregroundColour = 7;  // 0..15, PC text-screen colour numbers
@@ -13,9 +15,9 @@ struct TextAttribute {
   friend bool operator==(const TextAttribute&, const TextAttribute&) = default;
 };
 
-// The combining marks a cell holds on its character: pointed Hebrew takes two on one letter at
-// most in practice (a point and a cantillation mark, or a dagesh and a vowel).
-constexpr std::size_t MarksPerCell = 2;
+// The combining marks a cell holds on its character: pointed Hebrew with its cantillation takes
+// up to four on one letter (a dagesh, a vowel, a shin or sin dot and an accent).
+constexpr std::size_t MarksPerCell = 4;
 // The second cell of a wide character (CJK, emoji): beyond every code point, so never a
 // character of its own.
 constexpr char32_t WideRightHalf = 0x110000;
@@ -34,15 +36,6 @@ constexpr int WindowRows = 24;  // rows 1..24 are printed on and scroll
 
 // The character codes 32 to 126.
 constexpr bool isPrintable(char character) { return character >= 32 && character <= 126; }
-// The characters a cell holds: 32 to 126, and those beyond ASCII that take one cell; and those
-// a cell holds on the character before them (combining marks) or that take two cells (wide).
-bool isCellCharacter(char32_t character);
-// The cells a text takes: a combining mark none, a wide character two, any other character (and
-// each byte of a broken sequence) one.
-std::size_t cellCount(std::string_view text);
-// What a cell holds for a character: the character itself, or '?' for one
-// it cannot hold.
-char32_t cellCharacter(char32_t character);
 
 // The screen model. Rows and columns are 1-based in the interface; cells are
 // stored 0-based, cells[row - 1][column - 1].

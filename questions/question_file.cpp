@@ -4,13 +4,13 @@
 #include <map>
 #include <utility>
 
-#include "console/screen.h"
 #include "questions/aiken_reader.h"
 #include "questions/answer_typing.h"
 #include "questions/csv_reader.h"
 #include "questions/gift_reader.h"
-#include "questions/letter_case.h"
 #include "questions/xml_reader.h"
+#include "text/cell_characters.h"
+#include "text/letter_case.h"
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
@@ -45,12 +45,12 @@ std::string_view lastPart(std::string_view path) {
 
 // Where the text sits in its question, for a warning.
 void warnAbout(QuestionFileReading& reading, int line, std::string_view where,
-               std::string_view text) {
+               std::string_view text, bool terminalTakesUtf8) {
   for (std::size_t at = printableAsciiPrefix(text); at < text.size();) {
     const Utf8Character read = decodeUtf8(text.substr(at));
     at += read.length;
     if (read.character < 0x80 || !read.valid) continue;
-    if (isCellCharacter(read.character)) continue;
+    if (terminalTakesUtf8 && isCellCharacter(read.character)) continue;
     reading.warnings.push_back({line, "the terminal cannot show " + codePointName(read.character) +
                                           " in the " + std::string(where) +
                                           "; it shows a question mark there"});
@@ -160,6 +160,39 @@ std::string unknownEndingError(std::string_view name, std::string_view text) {
                                 "(or say the format with --format csv, gift, aiken or xml)"});
 }
 
+std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
+                                                    const QuestionFileChoice& choice,
+                                                    const std::function<LoadedFile()>& load,
+                                                    std::string& errors) {
+  // A name may hold anything, an escape sequence or a bidi override too, and the message must
+  // not drive what shows it.
+  const std::string name = shownText(path);
+  // Aiken and Moodle XML are known by their text, whatever the name: the bytes come first.
+  LoadedFile file = load();
+  if (!file.error.empty()) {
+    errors = name + ": " + shownText(file.error) + "\n";
+    return std::nullopt;
+  }
+  const std::optional<QuestionFormat> format = chooseFormat(
+      path, file.bytes, choice.format.empty() ? std::nullopt : formatNamed(choice.format));
+  if (!format) {
+    errors = unknownEndingError(name, file.bytes);
+    return std::nullopt;
+  }
+  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
+  if (reading.errors.empty() && !choice.category.empty()) {
+    if (const auto error = keepCategory(reading, choice.category)) {
+      reading.errors.push_back({0, *error});
+    }
+  }
+  if (!reading.errors.empty()) {
+    errors = errorLines(name, reading.errors);
+    return std::nullopt;
+  }
+  reading.list.name = name;  // the title screen's, escaped as every message's
+  return reading;
+}
+
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
                                      std::shared_ptr<const void> textOwner) {
   if (text.empty()) {
@@ -221,25 +254,24 @@ std::optional<std::string> keepCategory(QuestionFileReading& reading, std::strin
   return std::nullopt;
 }
 
-void findUnshowableCharacters(QuestionFileReading& reading) {
+void findUnshowableCharacters(QuestionFileReading& reading, bool terminalTakesUtf8) {
   const QuestionList& list = reading.list;
   for (const ListedQuestion& q : list.questions) {
     const std::size_t before = reading.warnings.size();
-    warnAbout(reading, q.line, "question", textOf(list, q.question));
-    if (reading.warnings.size() == before)
-      warnAbout(reading, q.line, "answer", textOf(list, q.shownAnswer));
-    if (reading.warnings.size() == before)
-      warnAbout(reading, q.line, "reference", textOf(list, q.reference));
+    const auto warn = [&](std::string_view where, std::string_view text) {
+      if (reading.warnings.size() == before) {
+        warnAbout(reading, q.line, where, text, terminalTakesUtf8);
+      }
+    };
+    warn("question", textOf(list, q.question));
+    warn("answer", textOf(list, q.shownAnswer));
+    warn("reference", textOf(list, q.reference));
     if (q.judging != Judging::NumberInRange) {
       for (std::uint32_t i = 0; i < q.answerCount && reading.warnings.size() == before; ++i) {
         const ListedAnswer& answer = list.answers[q.firstAnswer + i];
-        warnAbout(
-            reading, q.line,
-            q.judging == Judging::Choice || q.judging == Judging::Choices ? "choices" : "answers",
-            textOf(list, answer.text));
-        if (reading.warnings.size() == before) {
-          warnAbout(reading, q.line, "feedback", textOf(list, answer.feedback));
-        }
+        warn(q.judging == Judging::Choice || q.judging == Judging::Choices ? "choices" : "answers",
+             textOf(list, answer.text));
+        warn("feedback", textOf(list, answer.feedback));
       }
     }
   }

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "questions/file_loader.h"
 #include "questions/question_list.h"
 
 // A question file as a whole: its format by its name or its text, its text read into questions
@@ -45,13 +47,29 @@ std::string unknownEndingError(std::string_view name, std::string_view text = {}
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
                                      std::shared_ptr<const void> textOwner = nullptr);
 
+// How a question file is to be read, as the player chose.
+struct QuestionFileChoice {
+  std::string format;    // "csv", "gift", "aiken" or "xml"; empty: the file's text or name says
+  std::string category;  // only the questions under this category; empty: all of them
+};
+
+// A question file as a game takes it, wherever its bytes come from: its bytes from `load`, its
+// format from `choice`, its text or its name (chooseFormat; a file none says is refused), its
+// text read and kept to the category chosen. Nothing, and in `errors` the lines that say why
+// ("NAME: ..." with the name as shownText has it), when the game cannot play it.
+std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
+                                                    const QuestionFileChoice& choice,
+                                                    const std::function<LoadedFile()>& load,
+                                                    std::string& errors);
+
 // Keeps only the questions under the category named (a path's last part, or the whole path, in
 // any letter case); the error when no category has that name, naming those the file has.
 std::optional<std::string> keepCategory(QuestionFileReading& reading, std::string_view name);
 
-// Adds a warning by line for each character of a kept question that the terminal cannot show,
-// and for each answer holding a character that no key types.
-void findUnshowableCharacters(QuestionFileReading& reading);
+// Adds a warning by line for each kept question with a character that the terminal cannot show:
+// one that no cell holds, or, on a terminal that does not take UTF-8, any beyond ASCII; and for
+// each answer holding a character that no key types.
+void findUnshowableCharacters(QuestionFileReading& reading, bool terminalTakesUtf8);
 
 // "NAME:LINE: what is wrong", a line for each of the first ErrorsListed errors, then how many
 // more there are.

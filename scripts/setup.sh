@@ -7,7 +7,7 @@
 set -eu
 
 # Building and playing: the compiler, the build tools and the libraries the game uses.
-PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libxml2-dev"
+PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev libxml2-dev"
 if [ "${1:-}" = web ]; then
     # The page's compiler, its font, and the server that serves it.
     PACKAGES="cmake make emscripten fonts-dejavu-core python3 dpkg-dev"
@@ -15,6 +15,8 @@ elif [ "${1:-}" != play ]; then
     # The tests, the benchmarks, the end-to-end harness and the fuzzing.
     PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
 faketime clang libclang-rt-14-dev"
+    # Unicode's normalisation conformance file, which ships compressed.
+    PACKAGES="$PACKAGES unicode-data bzip2"
     # Building the Debian package and checking it and the files it installs.
     PACKAGES="$PACKAGES build-essential dpkg-dev debhelper devscripts lintian git man-db \
 desktop-file-utils appstream"
@@ -27,13 +29,15 @@ fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 
-# The page's C libraries are built from Debian's source packages (scripts/debian_source.sh):
-# apt fetches them only with a deb-src entry, added for bookworm when there is none.
+# The page's C libraries are built from Debian's own source packages (scripts/debian_source.sh):
+# apt needs an entry for them, signed by the same archive key as the packages.
+SOURCES=/etc/apt/sources.list.d/talverin-deb-src.sources
 if [ "${1:-}" != play ] &&
-    ! grep -Eqs '^(deb-src |Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
-    echo "Adding the deb-src entry for Debian's source packages" >&2
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
-        $SUDO tee /etc/apt/sources.list.d/talverin-deb-src.sources >/dev/null
+    ! grep -Eqs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+    echo "Adding Debian's source packages to apt's sources ($SOURCES)..." >&2
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
+        "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+        $SUDO tee "$SOURCES" >/dev/null
     $SUDO apt-get update -qq
 fi
 

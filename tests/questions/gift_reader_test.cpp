@@ -158,7 +158,7 @@ TEST(GiftBankReader, CheckWarnsOfAnswersNoKeyTypes) {
   QuestionFileReading reading = readQuestionText(QuestionFormat::Gift,
                                                  "Q {=Noah\xE2\x80\x99s ark}\n\nR {=a\xE2\x80\x94"
                                                  "b}\n\nS {=plain}\n");
-  findUnshowableCharacters(reading);
+  findUnshowableCharacters(reading, true);
   EXPECT_EQ(describe(reading),
             (Lines{"1 Q | Noah\xE2\x80\x99s ark |  | any case: Noah\xE2\x80\x99s ark",
                    "3 R | a\xE2\x80\x94"
