@@ -48,8 +48,8 @@ void playExample(const std::string& file, const std::vector<ExampleQuestion>& qu
   SessionOptions options = gameOptions();
   options.command = {TALVERIN_PATH, "--bank", path};
   if (asking > 0) {
-    options.command = {TALVERIN_PATH, "--silent", "--count", std::to_string(asking),
-                       "--bank", path};
+    options.command = {TALVERIN_PATH,          "--silent", "--count",
+                       std::to_string(asking), "--bank",   path};
   }
   VtSession game(options);
   if (asking == 0) {
@@ -135,7 +135,9 @@ TEST(ExampleFiles, AMoodleExportPlays) {
 TEST(ExampleFiles, AnAikenFilePlays) {
   std::vector<ExampleQuestion> questions(25);
   questions[10] = {"Your choice, a to d? ", "Boaz", true, {"CORRECT ANSWER! Excellent."}};
-  questions[12] = {"Your choice, a to d? ", "c)", false,
+  questions[12] = {"Your choice, a to d? ",
+                   "c)",
+                   false,
                    {"Sorry! This answer is not correct.", "The correct answer is a) ephah."}};
   questions[19] = {"Your choice, a to d? ", "D)", true, {"CORRECT ANSWER! Excellent."}};
   playExample("ruth-aiken.txt", questions, "", 3,
@@ -147,13 +149,18 @@ TEST(ExampleFiles, AnAikenFilePlays) {
 // choice, true or false; the reference where the general feedback cites one.
 TEST(ExampleFiles, AMoodleXmlExportPlays) {
   std::vector<ExampleQuestion> questions(25);
-  questions[10] = {"In whose part of the field did Ruth happen to glean? ", "boaz", true,
+  questions[10] = {"In whose part of the field did Ruth happen to glean? ",
+                   "boaz",
+                   true,
                    {"CORRECT ANSWER! Excellent. It's in Ruth 2:3"}};
-  questions[12] = {"About what measure of barley did Ruth glean on her first day? ", "an omer",
-                   false,
-                   {"Sorry! This answer is not correct.",
-                    "The correct answer is ephah. Look up Ruth 2:17"}};
-  questions[19] = {"What was the name of the son of Boaz and Ruth? ", "OBED", true,
+  questions[12] = {
+      "About what measure of barley did Ruth glean on her first day? ",
+      "an omer",
+      false,
+      {"Sorry! This answer is not correct.", "The correct answer is ephah. Look up Ruth 2:17"}};
+  questions[19] = {"What was the name of the son of Boaz and Ruth? ",
+                   "OBED",
+                   true,
                    {"CORRECT ANSWER! Excellent. It's in Ruth 4:17"}};
   playExample("ruth-moodle.xml", questions, "", 3,
               {"This game asks the 25 questions of q.",

@@ -1,5 +1,5 @@
-// Fuzzes the Moodle XML question file reader (and libxml2 under it): any bytes, read without a crash or a hang, and with the
-// invariants of reading_checks.h.
+// Fuzzes the Moodle XML question file reader (and libxml2 under it): any bytes, read without a
+// crash or a hang, and with the invariants of reading_checks.h.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
