@@ -128,9 +128,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       giveFile(option, std::move(*file));
     } else if (isFileOption(word, "--format")) {
       const std::optional<std::string> format = fileOption("--format", arguments, at);
-      if (!format) return refused("csv or gift must follow", "--format");
-      if (*format != "csv" && *format != "gift")
-        return refused("--format takes csv or gift, not", *format);
+      if (!format) return refused("csv, gift, aiken or xml must follow", "--format");
+      if (*format != "csv" && *format != "gift" && *format != "aiken" && *format != "xml")
+        return refused("--format takes csv, gift, aiken or xml, not", *format);
       result.format = *format;
     } else if (isFileOption(word, "--columns")) {
       const std::optional<std::string> columns = fileOption("--columns", arguments, at);
@@ -191,9 +191,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText() {
   return "Usage: talverin [--silent] [--forgiving] [--count N]\n"
-         "       talverin [--silent] [--forgiving] [--count N] [--format csv|gift]\n"
+         "       talverin [--silent] [--forgiving] [--count N] [--format F]\n"
          "                [--category NAME] [--columns Q,A,R] --bank FILE\n"
-         "       talverin [--format csv|gift] [--category NAME] [--columns Q,A,R]\n"
+         "       talverin [--format F] [--category NAME] [--columns Q,A,R]\n"
          "                --check FILE | --list FILE\n"
          "       talverin --scores\n"
          "Each way of playing also takes --plain, --contrast, --review and --no-history.\n"
@@ -213,7 +213,7 @@ std::string usageText() {
          "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
          "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
          "  --list FILE   print every question of FILE as the game asks it, then leave\n"
-         "  --format F    read FILE as csv or gift, whatever its name\n"
+         "  --format F    read FILE as csv, gift, aiken or xml, whatever its name\n"
          "  --category NAME\n"
          "                ask only the questions of FILE under its $CATEGORY NAME\n"
          "  --columns Q,A,R\n"
@@ -222,7 +222,8 @@ std::string usageText() {
          "  -h, --help    show this help and leave\n"
          "  --version     show the version and leave\n"
          "\n"
-         "A question file is CSV (FILE.csv) or GIFT (FILE.gift); FILE.txt is read as GIFT\n"
+         "A question file is CSV (FILE.csv), GIFT (FILE.gift), Moodle XML or Aiken; the\n"
+         "last two are known by their text whatever the name, and FILE.txt is read as GIFT\n"
          "when it has answer blocks, as CSV otherwise.\n"
          "\n"
          "How to play: man 6 talverin\n";

@@ -85,7 +85,7 @@ void readChoiceRow(const Row& row, const Columns& columns, QuestionFileReading& 
     if (isRight) shown = std::string(1, static_cast<char>('a' + i)) + ") " + choices[i].second;
     list.answers.push_back({keepText(list, choices[i].second),
                             {},
-                            static_cast<std::uint8_t>(isRight ? FullMarks : 0)});
+                            static_cast<std::int8_t>(isRight ? FullMarks : 0)});
   }
   question.answerCount = static_cast<std::uint32_t>(choices.size());
   question.shownAnswer = keepText(list, shown);

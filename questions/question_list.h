@@ -20,7 +20,8 @@ enum class Judging : std::uint8_t {
   IgnoringCase,   // one of the answers, letter case ignored
   NumberInRange,  // a number within one of the ranges
   YesOrNo,        // a word for true ("y") or for false ("n"), in any letter case
-  Choice,         // the letter of the right choice, in either case
+  Choice,         // the right choice: its letter, in either case, or its text
+  Choices,        // several right choices, their letters typed together; weights add up
 };
 
 // A part of QuestionList::texts, or, with InFileBytes set in its offset, of
@@ -36,11 +37,12 @@ constexpr std::uint32_t InFileBytes = 1u << 31;
 constexpr int FullMarks = 100;  // the weight of an answer that is wholly right
 
 // One of a question's answers, or one of its choices: what it says, what the verdict adds when it
-// is typed, and how right it is (0 wrong, FullMarks right, between: partly right).
+// is typed, and how right it is (0 wrong, FullMarks right, between: partly right; below 0, a
+// choice of several that takes marks away).
 struct ListedAnswer {
   TextSpan text;
   TextSpan feedback;
-  std::uint8_t weight = FullMarks;
+  std::int8_t weight = FullMarks;
 };
 
 // Right numbers from low to high, both included, in exact decimal.
@@ -56,11 +58,13 @@ struct ListedQuestion {
   TextSpan shownAnswer;           // what a verdict names as the correct answer
   TextSpan reference;             // where to look it up; empty when there is nothing to cite
   TextSpan wrongFeedback;         // what the verdict adds to any wrong answer without its own
+  TextSpan generalFeedback;       // what every verdict adds last, right or wrong
   std::uint32_t firstAnswer = 0;  // into answers, or into ranges for NumberInRange
   std::uint32_t answerCount = 0;
   std::uint32_t category = 0;  // into categories; 0 is the file's start, before any category
   Judging judging = Judging::Exact;
-  int line = 0;  // the file's line where the question begins
+  bool starIsWildcard = false;  // a "*" in an answer stands for any run of characters
+  int line = 0;                 // the file's line where the question begins
 };
 
 struct QuestionList {
@@ -76,6 +80,7 @@ struct QuestionList {
   std::vector<std::string> categories{std::string()};
   // Where each "$CATEGORY:" line puts its category in force: (its line, its index), in order.
   std::vector<std::pair<int, std::uint32_t>> categoryLines;
+  std::string name;  // the file's as the title screen names it; empty for the built-in bank
   bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
   bool answersKeepCommas = true;  // the answer line is taken whole, commas included
   bool typedInNfc = true;         // a typed answer is normalised to NFC before it is judged
@@ -90,11 +95,17 @@ TextSpan keepText(QuestionList& list, std::string_view text);
 // One question as the game asks it.
 struct AskedQuestion {
   std::string_view question;
-  std::string_view answer;     // what a verdict names as the correct answer
-  std::string_view reference;  // where to look it up; empty when there is nothing to cite
+  std::string_view answer;           // what a verdict names as the correct answer
+  std::string_view reference;        // where to look it up; empty when there is nothing to cite
+  std::string_view generalFeedback;  // what every verdict adds last
   std::vector<std::string_view> choices;  // a multiple-choice question's, in the file's order
+  bool severalRight = false;              // its right choices are typed together
   bool wrapsAtSpaces = false;             // a question longer than its row breaks between words
 };
+
+// Whether a file's question ends in punctuation of its own ("... on Mount Carmel.", "Complete:"),
+// after which the answer line's question mark would be one too many.
+bool endsInOwnPunctuation(std::string_view question);
 
 // Record numbers run from 1 to questionCount.
 int questionCount(const QuestionList& list);

@@ -28,7 +28,11 @@ void startUp(QuizServices& s) {
   setWidth(c, ScreenColumns);
   setColours(c, StartForeground, StartBackground);
   clearScreen(c);
-  showTitleScreen(c);
+  if (s.questions == &builtInQuestions()) {
+    showTitleScreen(c);
+  } else {
+    showFileTitleScreen(c, *s.questions, s.forgiving);
+  }
   openingCue(s);
 }
 
@@ -120,14 +124,22 @@ void printQuestion(TextConsole& c, const AskedQuestion& asked) {
                  std::string(1, static_cast<char>('a' + i)) + ") " + std::string(asked.choices[i]));
   }
   endLine(c);
-  printText(
-      c, "Your choice, a to " + std::string(1, static_cast<char>('a' + asked.choices.size() - 1)));
+  const std::string last(1, static_cast<char>('a' + asked.choices.size() - 1));
+  printText(c, asked.severalRight ? "Your choices, all the right ones of a to " + last
+                                  : "Your choice, a to " + last);
+}
+
+// A file's question that ends in its own punctuation ("... on Mount Carmel.", "Complete:") is
+// not given the line input's question mark: only the space that parts it from the answer.
+std::string_view markerAfter(const AskedQuestion& asked) {
+  if (!asked.wrapsAtSpaces || !asked.choices.empty()) return "? ";
+  return endsInOwnPunctuation(asked.question) ? " " : "? ";
 }
 
 // A file's answer may hold commas ("Shadrach, Meshach and Abednego"): its line is taken whole,
 // leading spaces dropped, where the built-in game's line input ends the text at the first comma.
-std::string readWholeAnswer(TextConsole& c) {
-  readLine(c);
+std::string readWholeAnswer(TextConsole& c, std::string_view marker) {
+  readLine(c, marker);
   const std::size_t first = c.lineBuffer.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : c.lineBuffer.substr(first);
 }
@@ -136,6 +148,16 @@ std::string readWholeAnswer(TextConsole& c) {
 std::string partCredit(int weight) {
   return std::string(weight * 2 == FullMarks ? "(half right, " : "(partly right, ") +
          std::to_string(weight) + "%)";
+}
+
+// The file's words after the verdict: those for what was typed, then those for the question.
+void printFeedback(TextConsole& c, const Verdict& verdict, const AskedQuestion& record) {
+  for (const std::string_view words :
+       {std::string_view(verdict.feedback), record.generalFeedback}) {
+    if (words.empty()) continue;
+    printWrapped(c, words);
+    endLine(c);
+  }
 }
 
 void askQuestion(QuizServices& s, GameCounters& game) {
@@ -151,7 +173,8 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   if (recordNumber == 0) recordNumber = drawQuestion(s.random, s.marks);
   const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
   printQuestion(c, record);
-  const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c) : readText(c);
+  const std::string typed =
+      s.questions->answersKeepCommas ? readWholeAnswer(c, markerAfter(record)) : readText(c);
   // A question without a reference gets its verdict without the phrase
   // that would cite it.
   const bool cited = !record.reference.empty();
@@ -174,10 +197,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, partCredit(verdict.weight));
       endLine(c);
     }
-    if (!verdict.feedback.empty()) {
-      printWrapped(c, verdict.feedback);
-      endLine(c);
-    }
+    printFeedback(c, verdict, record);
     rewardCue(s, game.asked == game.requested);
     game.correct += 1;
   } else {
@@ -194,10 +214,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, ".");
     }
     endLine(c);
-    if (!verdict.feedback.empty()) {
-      printWrapped(c, verdict.feedback);
-      endLine(c);
-    }
+    printFeedback(c, verdict, record);
   }
 }
 
@@ -217,7 +234,8 @@ void showSummary(QuizServices& s, const GameCounters& game) {
   printNumber(c, static_cast<float>(percentage));
   printText(c, "% of the questions correctly.");
   endLine(c);
-  printText(c, ratingFor(percentage));
+  printText(c,
+            s.questions == &builtInQuestions() ? ratingFor(percentage) : fileRatingFor(percentage));
   endLine(c);
 }
 
@@ -255,6 +273,13 @@ std::string_view ratingFor(int percentage) {
   if (percentage < 50) return "Let's get that dusty Bible off the shelf!";
   if (percentage < 75) return "Do you know there is a shortage of religious school teachers?";
   return "Have you considered a career in the clergy?";
+}
+
+std::string_view fileRatingFor(int percentage) {
+  if (percentage < 25) return "Time to go over the material again!";
+  if (percentage < 50) return "Some of it is there: another look will help!";
+  if (percentage < 75) return "Good work: more than half of them right!";
+  return "Excellent: you know this well!";
 }
 
 bool isAcceptableCount(float requested, int unasked) {

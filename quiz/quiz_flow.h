@@ -19,6 +19,8 @@ int percentageCorrect(int correct, int requested);
 
 // The rating line for a percentage.
 std::string_view ratingFor(int percentage);
+// The rating of a game of a teacher's file, which may be on any subject.
+std::string_view fileRatingFor(int percentage);
 
 // Whether a typed count can be asked: a whole number from 1 to the records
 // the run has not asked yet.

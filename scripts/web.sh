@@ -13,6 +13,12 @@ out=build-web
 [ -d node_modules/@xterm/xterm ] || npm ci --no-audit --no-fund
 # The C libraries of the page, from Debian's source packages.
 ./scripts/debian_source.sh utf8proc -DUTF8PROC_ENABLE_TESTING=OFF
+# libxml2 with its parser and tree alone: no network, no files, no threads (the page has none, and
+# emscripten's pthread.h must not make it reach for them), no converters beyond its own.
+./scripts/debian_source.sh libxml2 -DHAVE_PTHREAD_H= $(for feature in C14N CATALOG DEBUG DOCB FTP \
+    HTML HTTP ICONV ICU LEGACY LZMA MODULES OUTPUT PATTERN PROGRAMS PUSH PYTHON READER REGEXPS \
+    SCHEMAS SCHEMATRON TESTS THREADS VALID WRITER XINCLUDE XPATH XPTR ZLIB; do
+    printf ' -DLIBXML2_WITH_%s=OFF' "$feature"; done)
 emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"

@@ -25,10 +25,12 @@ struct ExampleQuestion {
 // Plays a whole example file: the count prompt states its number, every question is asked once
 // in the order the game's draw gives, and each answer gets its verdict rows; once the terminal
 // is back, the note on the questions left out, if any.
-// With `played`, only that many of them are asked, by --count, and `options` come before --bank.
+// With `asking` above 0, the game asks that many (--count, silent: sound is not the point here)
+// of a file whose questions are `questions`, in record order; those it never draws may be left
+// with no prompt.
 void playExample(const std::string& file, const std::vector<ExampleQuestion>& questions,
-                 const std::string& leftOutNote, int played = 0,
-                 const std::vector<std::string>& options = {}) {
+                 const std::string& leftOutNote, int asking = 0,
+                 const std::vector<std::string>& rows = {}) {
   // Through a link of a short name, so that the note after the game fits one row.
   char folder[] = "/tmp/tqe-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -41,46 +43,48 @@ void playExample(const std::string& file, const std::vector<ExampleQuestion>& qu
       rmdir(folder.c_str());
     }
   } cleanup{path, folder};
-  const int count = static_cast<int>(questions.size());
-  const int asked = played > 0 ? played : count;
-  SessionOptions session = gameOptions();
-  session.command = {TALVERIN_PATH};
-  session.command.insert(session.command.end(), options.begin(), options.end());
-  session.command.insert(session.command.end(), {"--bank", path});
-  if (played > 0)
-    session.command.insert(session.command.end(), {"--count", std::to_string(played)});
-  VtSession game(session);
-  if (played == 0) {
+  const int total = static_cast<int>(questions.size());
+  const int count = asking > 0 ? asking : total;
+  SessionOptions options = gameOptions();
+  options.command = {TALVERIN_PATH, "--bank", path};
+  if (asking > 0) {
+    options.command = {TALVERIN_PATH,          "--silent", "--count",
+                       std::to_string(asking), "--bank",   path};
+  }
+  VtSession game(options);
+  if (asking == 0) {
     ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
                                      "  questions available. How many do you want to be asked? ",
                                  15s))
         << game.dump();
     ASSERT_TRUE(game.waitForCursorVisible());
-    game.type(std::to_string(asked) + "\r");
+    game.type(std::to_string(count) + "\r");
   }
+  for (const std::string& row : rows) ASSERT_TRUE(game.waitForText(row, 15s)) << game.dump();
   RandomSource random{seedFromTimeOfDay(NoonSeconds)};
   AskedMarks marks;
-  clearMarks(marks, count);
+  clearMarks(marks, total);
   int right = 0;
-  for (int q = 1; q <= asked; ++q) {
-    const ExampleQuestion& question =
-        questions[static_cast<std::size_t>(drawQuestion(random, marks) - 1)];
-    SCOPED_TRACE(question.prompt);
+  for (int q = 1; q <= count; ++q) {
+    const int record = drawQuestion(random, marks);
+    const ExampleQuestion& asked = questions[static_cast<std::size_t>(record - 1)];
+    ASSERT_FALSE(asked.prompt.empty()) << "record " << record << " drawn";
+    SCOPED_TRACE(asked.prompt);
     ASSERT_TRUE(game.waitForText("Question # " + std::to_string(q) + " ")) << game.dump();
-    ASSERT_TRUE(game.waitForText(question.prompt)) << game.dump();
+    ASSERT_TRUE(game.waitForText(asked.prompt)) << game.dump();
     ASSERT_TRUE(game.waitForCursorVisible());
-    game.type(question.typed + "\r");
-    ASSERT_TRUE(game.waitForText(question.prompt + question.typed)) << game.dump();
-    for (const std::string& row : question.verdict) {
+    game.type(asked.typed + "\r");
+    ASSERT_TRUE(game.waitForText(asked.prompt + asked.typed)) << game.dump();
+    for (const std::string& row : asked.verdict) {
       ASSERT_TRUE(game.waitForText(row)) << game.dump();
     }
-    if (question.right) {
+    if (asked.right) {
       ++right;
-      if (q < asked) nextRandom(random);  // the reward tune's choice
+      if (q < count) nextRandom(random);  // the reward tune's choice
     }
   }
   ASSERT_TRUE(game.waitForText("You answered  " + std::to_string(right) +
-                               " questions correctly, out of  " + std::to_string(asked) +
+                               " questions correctly, out of  " + std::to_string(count) +
                                "  asked."))
       << game.dump();
   ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
@@ -126,6 +130,43 @@ TEST(ExampleFiles, AMoodleExportPlays) {
         {"Sorry! This answer is not correct.",
          "The correct answer is a) about one ephah. Look up Ruth 2:17"}}},
       "2 questions were left out");
+}
+
+// Aiken as a teacher types it, named .txt: choices "A." and "B)", answered by the letter with its
+// ")" or by the choice's own text; the file's own title and rules, no built-in words.
+TEST(ExampleFiles, AnAikenFilePlays) {
+  std::vector<ExampleQuestion> questions(25);
+  questions[10] = {"Your choice, a to d? ", "Boaz", true, {"CORRECT ANSWER! Excellent."}};
+  questions[12] = {"Your choice, a to d? ",
+                   "c)",
+                   false,
+                   {"Sorry! This answer is not correct.", "The correct answer is a) ephah."}};
+  questions[19] = {"Your choice, a to d? ", "D)", true, {"CORRECT ANSWER! Excellent."}};
+  playExample("ruth-aiken.txt", questions, "", 3,
+              {"This game asks the 25 questions of q.",
+               "1. For a multiple choice, type the letter of your choice, or its text."});
+}
+
+// Moodle XML as the platform exports it, under one of its categories: a short answer, multiple
+// choice, true or false; the reference where the general feedback cites one.
+TEST(ExampleFiles, AMoodleXmlExportPlays) {
+  std::vector<ExampleQuestion> questions(25);
+  questions[10] = {"In whose part of the field did Ruth happen to glean? ",
+                   "boaz",
+                   true,
+                   {"CORRECT ANSWER! Excellent. It's in Ruth 2:3"}};
+  questions[12] = {
+      "About what measure of barley did Ruth glean on her first day? ",
+      "an omer",
+      false,
+      {"Sorry! This answer is not correct.", "The correct answer is ephah. Look up Ruth 2:17"}};
+  questions[19] = {"What was the name of the son of Boaz and Ruth? ",
+                   "OBED",
+                   true,
+                   {"CORRECT ANSWER! Excellent. It's in Ruth 4:17"}};
+  playExample("ruth-moodle.xml", questions, "", 3,
+              {"This game asks the 25 questions of q.",
+               "1. Type each answer as the file spells it; capitals do not count."});
 }
 
 // A spreadsheet saved in most of Europe: semicolons, a header row, CR LF, a stray space after an
@@ -191,7 +232,7 @@ TEST(ExampleFiles, AWindows1252SpreadsheetPlays) {
                 "ephah",
                 true,
                 {"CORRECT ANSWER! Excellent. It's in Ruth 2:17"}}},
-              "q.csv: read as Windows-1252, as it is not UTF-8;", 3, {"--silent"});
+              "q.csv: read as Windows-1252, as it is not UTF-8;", 3);
 }
 
 // A flashcard program's export: its lines saying tabs, HTML and the tags column, then a term
@@ -220,7 +261,7 @@ TEST(ExampleFiles, AFlashcardExportPlays) {
                 true,
                 {"CORRECT ANSWER! Excellent.   "}},
                {"went back to her people? ", "Orpah", true, {"CORRECT ANSWER! Excellent.   "}}},
-              "", 3, {"--silent"});
+              "", 3);
 }
 
 // --check and --list of the examples: plain output, before any terminal is touched.

@@ -210,7 +210,11 @@ TEST_F(QuestionFiles, BrokenFilesAreRefusedAtOnceWithoutTouchingTheTerminal) {
       {large, ": larger than the 16 MB a question file may have"},
       {pipe, ": a named pipe, not a file of questions"},
       {dir, ": a directory, not a file of questions"},
-      {write("ruth.xls", "Q,a,r\n"), ": a question file's name ends in .csv, .gift or .txt"},
+      {write("ruth.xls", "Q,a,r\n"), ": this looks like text in no question format"},
+      {write("ruth.docx", std::string("PK\x03\x04\x14\x00", 6)), ": this looks like a zip archive"},
+      {write("aiken.txt", "Q\nA. x\nB. y\nANSWER: C\n"), ":4: an ANSWER: line that names no"},
+      {write("broken.xml", "<quiz>\n<question>\n</quiz>\n"), ":3: not well-formed XML"},
+      {write("other.xml", "<lesson/>\n"), ":1: XML whose first element is \"<lesson>\""},
       {write("all.gift", "P {~a ~b}\n\nQ {}\n"), ":3: left out: an essay question"},
   };
   for (const auto& c : cases) {

@@ -60,8 +60,10 @@ expected="/usr/games/talverin
 /usr/share/applications/talverin.desktop
 /usr/share/doc/talverin/changelog.gz
 /usr/share/doc/talverin/copyright
+/usr/share/doc/talverin/examples/ruth-aiken.txt
 /usr/share/doc/talverin/examples/ruth-flashcards.txt
 /usr/share/doc/talverin/examples/ruth-moodle.txt
+/usr/share/doc/talverin/examples/ruth-moodle.xml
 /usr/share/doc/talverin/examples/ruth-semicolons.csv
 /usr/share/doc/talverin/examples/ruth-windows-1252.csv
 /usr/share/doc/talverin/examples/ruth.csv

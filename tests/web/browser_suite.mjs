@@ -324,6 +324,44 @@ const tests = {
     }
   },
 
+  // The Moodle XML example in the page as on the desktop (read by the same libxml2, built for the
+  // page): the desktop's --check report, and the same three questions at noon with the verdicts
+  // the desktop's end-to-end test sees (tests/e2e/game_examples_test.cpp).
+  async xml_file() {
+    const examples = resolve(process.env.TALVERIN_EXAMPLES_DIR || 'doc/examples');
+    const check = spawnSync(desktopGame, ['--check', 'ruth-moodle.xml'],
+                            {encoding: 'utf8', cwd: examples});
+    assert.equal(check.status, 0);
+    await withPage('?silent&file=questions/ruth-moodle.xml', async (page) => {
+      await waitFor(page, () => /questions?/.test(document.getElementById('messages').textContent));
+      assert.equal(await page.textContent('#messages'), check.stdout);
+      await page.keyboard.press('Enter');
+      await waitForRowText(page, 'This game asks the 25 questions of ruth-moodle.', 30000);
+      await waitForRowText(page,
+          'There are  25  questions available. How many do you want to be asked?', 30000);
+      await page.keyboard.type('3');
+      await page.keyboard.press('Enter');
+      const asked = [
+        ['In whose part of the field did Ruth happen to glean? ', 'boaz',
+         ['CORRECT ANSWER! Excellent. It\'s in Ruth 2:3']],
+        ['About what measure of barley did Ruth glean on her first day? ', 'an omer',
+         ['Sorry! This answer is not correct.', 'The correct answer is ephah. Look up Ruth 2:17']],
+        ['What was the name of the son of Boaz and Ruth? ', 'OBED',
+         ['CORRECT ANSWER! Excellent. It\'s in Ruth 4:17']],
+      ];
+      for (const [prompt, typed, verdict] of asked) {
+        await waitForScreen(page, new Function(`return talverin.screen().some((r) =>
+            r.trimEnd() === ${JSON.stringify(prompt.trimEnd())}) && talverin.cursor().row <= 24 &&
+            talverin.screen()[talverin.cursor().row - 1].trimEnd() ===
+            ${JSON.stringify(prompt.trimEnd())};`), JSON.stringify(prompt), 60000);
+        await page.keyboard.type(typed);
+        await page.keyboard.press('Enter');
+        for (const row of verdict) await waitForRowText(page, row, 30000);
+      }
+      await waitForRowText(page, 'You answered  2 questions correctly, out of  3  asked.', 60000);
+    }, {extra: {'/questions/ruth-moodle.xml': join(examples, 'ruth-moodle.xml')}});
+  },
+
   // A window too narrow for 80 legible columns shows the terminal's notice instead of the game.
   async small_window() {
     await withPage('', async (page) => {
