@@ -47,7 +47,7 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
       // The end of a hang-up.
       .terminalClosed = [] { dieOfSignal(SIGHUP); },
       .afterEnd =
-          [&strayOutput](const std::vector<GameScore>& scores, const ToneOutput& output) {
+          [&strayOutput](const std::vector<GameCounters>& scores, const ToneOutput& output) {
             strayOutput.release();
             std::fputs(scoreLines(scores).c_str(), stdout);
             if (const std::string note = output.statusMessage(); !note.empty()) {

@@ -124,7 +124,7 @@ Verdict judgeAnswer(const QuestionList& list, int recordNumber, std::string_view
                     bool forgiving) {
   const ListedQuestion& question = list.questions[static_cast<std::size_t>(recordNumber - 1)];
   // Keys send marks in the order they are typed; the file's text is in canonical order.
-  if (list.typedInNfc && !isSurelyNfc(typed))
+  if (list.source == QuestionSource::File && !isSurelyNfc(typed))
     return judgeAnswer(list, question, toNfc(typed), forgiving);
   return judgeAnswer(list, question, typed, forgiving);
 }

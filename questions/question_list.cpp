@@ -41,7 +41,7 @@ AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {
                       textOf(list, question.shownAnswer),
                       textOf(list, question.reference),
                       {},
-                      list.wrapsAtSpaces};
+                      list.source == QuestionSource::File};
   if (question.judging == Judging::Choice) {
     for (std::uint32_t i = 0; i < question.answerCount; ++i) {
       asked.choices.push_back(textOf(list, list.answers[question.firstAnswer + i].text));

@@ -62,6 +62,16 @@ struct ListedQuestion {
   int line = 0;  // the file's line where the question begins
 };
 
+// Where a question list came from, which says how its questions are asked and judged.
+enum class QuestionSource {
+  // The built-in bank: questions printed as they are, the answer line read as the line input's
+  // text (up to a comma), a typed answer compared byte by byte as typed.
+  BuiltInBank,
+  // A question file: a question longer than its row breaks between words, the answer line is
+  // taken whole (commas included), and a typed answer is normalised to NFC before it is judged.
+  File,
+};
+
 struct QuestionList {
   std::string texts;
   // The bytes of the file the list was read from, kept alive by fileOwner; empty when the reader
@@ -73,9 +83,7 @@ struct QuestionList {
   std::vector<ListedQuestion> questions;
   // "$CATEGORY:" paths in the order the file names them; the first is the empty path.
   std::vector<std::string> categories{std::string()};
-  bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
-  bool answersKeepCommas = true;  // the answer line is taken whole, commas included
-  bool typedInNfc = true;         // a typed answer is normalised to NFC before it is judged
+  QuestionSource source = QuestionSource::File;
 };
 
 std::string_view textOf(const QuestionList& list, TextSpan span);

@@ -108,15 +108,15 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   const int recordNumber = drawQuestion(s.random, s.marks);
   const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
   printQuestion(c, record);
-  const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c) : readText(c);
+  const std::string typed =
+      s.questions->source == QuestionSource::File ? readWholeAnswer(c) : readText(c);
   // A question without a reference gets its verdict without the phrase
   // that would cite it.
   const bool cited = !record.reference.empty();
   const Verdict verdict = judgeAnswer(*s.questions, recordNumber, typed, s.forgiving);
   const bool right = verdict.right;
-  GameScore& score = s.scores.back();
-  score.answered += 1;
-  score.correct += right ? 1 : 0;
+  game.answered += 1;
+  if (right) game.correct += 1;
   if (right) {
     setColours(c, CorrectForeground, CorrectBackground);
     if (cited) {
@@ -135,7 +135,6 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       endLine(c);
     }
     rewardCue(s, game.asked == game.requested);
-    game.correct += 1;
   } else {
     setColours(c, WrongForeground, WrongBackground);
     wrongAnswerCue(s);
@@ -179,9 +178,8 @@ void showSummary(QuizServices& s, const GameCounters& game) {
 
 bool playOneGame(QuizServices& s) {
   TextConsole& c = s.console;
-  GameCounters game;
-  game.requested = askForCount(s);
-  s.scores.push_back({static_cast<int>(game.requested), 0, 0});
+  s.scores.push_back({.requested = askForCount(s)});
+  GameCounters& game = s.scores.back();
   endLine(c);
   while (game.asked != game.requested) askQuestion(s, game);
   showSummary(s, game);
