@@ -35,7 +35,7 @@ TextSpan keepText(QuestionList& list, std::string_view text) {
 
 int questionCount(const QuestionList& list) { return static_cast<int>(list.questions.size()); }
 
-AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {
+AskedQuestion fetchQuestion(const QuestionList& list, int recordNumber) {
   const ListedQuestion& question = list.questions[static_cast<std::size_t>(recordNumber - 1)];
   AskedQuestion asked{textOf(list, question.question),
                       textOf(list, question.shownAnswer),

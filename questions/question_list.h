@@ -103,7 +103,8 @@ struct AskedQuestion {
 
 // Record numbers run from 1 to questionCount.
 int questionCount(const QuestionList& list);
-AskedQuestion fetchAsked(const QuestionList& list, int recordNumber);
+// The question with number recordNumber, as the game asks it.
+AskedQuestion fetchQuestion(const QuestionList& list, int recordNumber);
 
 // What kind of question a file holds beyond those asked, and every problem found on the way, by
 // the line where it is.

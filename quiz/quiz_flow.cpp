@@ -106,7 +106,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   endLine(c);
   endLine(c);
   const int recordNumber = drawQuestion(s.random, s.marks);
-  const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
+  const AskedQuestion record = fetchQuestion(*s.questions, recordNumber);
   printQuestion(c, record);
   const std::string typed =
       s.questions->source == QuestionSource::File ? readWholeAnswer(c) : readText(c);
