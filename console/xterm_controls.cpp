@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <string>
 
-// String literals as strings (the s suffix), moved into place: GCC 12 warns (-Wrestrict, falsely)
-// on a literal assigned to a string member at -O2 and above.
-using namespace std::string_literals;
-
 namespace {
 
 constexpr int FirstBrightColour = 8;
@@ -43,18 +39,18 @@ TerminalControls xtermControls(ColourDepth depth) {
   controls.background = [](int colour) { return colourSequence(colour, 40, 100); };
   controls.eraseCharacters = [](int cells) { return csi(cells, 'X'); };
   controls.setScrollRegion = [](int top, int bottom) { return csi(top + 1, bottom + 1, 'r'); };
-  controls.bold = "\x1b[1m"s;
-  controls.blink = "\x1b[5m"s;
-  controls.scrollForward = "\n"s;
-  controls.cursorLeft = "\b"s;
-  controls.carriageReturn = "\r"s;
-  controls.insertCharacter = "\x1b[@"s;
-  controls.enterInsertMode = "\x1b[4h"s;
-  controls.exitInsertMode = "\x1b[4l"s;
-  controls.autoMarginsOff = "\x1b[?7l"s;
-  controls.autoMarginsOn = "\x1b[?7h"s;
-  controls.showCursor = "\x1b[?25h"s;
-  controls.hideCursor = "\x1b[?25l"s;
+  controls.bold = "\x1b[1m";
+  controls.blink = "\x1b[5m";
+  controls.scrollForward = "\n";
+  controls.cursorLeft = "\b";
+  controls.carriageReturn = "\r";
+  controls.insertCharacter = "\x1b[@";
+  controls.enterInsertMode = "\x1b[4h";
+  controls.exitInsertMode = "\x1b[4l";
+  controls.autoMarginsOff = "\x1b[?7l";
+  controls.autoMarginsOn = "\x1b[?7h";
+  controls.showCursor = "\x1b[?25h";
+  controls.hideCursor = "\x1b[?25l";
   controls.autoMargins = true;
   controls.wrapPending = true;
   controls.erasesInBackground = true;
@@ -64,7 +60,7 @@ TerminalControls xtermControls(ColourDepth depth) {
 TerminalControls plainAnsiControls() {
   TerminalControls controls;
   controls.moveCursor = [](int row, int column) { return csi(row + 1, column + 1, 'H'); };
-  controls.resetAttributes = "\x1b[m"s;
-  controls.clearScreen = "\x1b[H\x1b[2J"s;
+  controls.resetAttributes = "\x1b[m";
+  controls.clearScreen = "\x1b[H\x1b[2J";
   return controls;
 }

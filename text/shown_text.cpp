@@ -30,9 +30,7 @@ std::size_t appendShown(std::string& shown, std::string_view text) {
   } else if (read.character < 0x80) {
     shown += hexByte(byte);
   } else if (isEscapedInMessages(read.character)) {
-    shown += '<';
-    shown += codePointName(read.character);
-    shown += '>';
+    shown += "<" + codePointName(read.character) + ">";
   } else {
     shown += text.substr(0, read.length);
   }
