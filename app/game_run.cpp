@@ -55,6 +55,9 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
             }
           },
   };
-  playRun(frontEnd, {.forgiving = settings.forgiving, .questions = &questions});
+  playRun(frontEnd,
+          {.forgiving = settings.forgiving,
+           .questions = &questions,
+           .firstGameCount = firstGameCount(settings, questionCount(questions)).questions});
   return 0;
 }

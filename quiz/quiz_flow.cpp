@@ -178,7 +178,12 @@ void showSummary(QuizServices& s, const GameCounters& game) {
 
 bool playOneGame(QuizServices& s) {
   TextConsole& c = s.console;
-  s.scores.push_back({.requested = askForCount(s)});
+  // A count given beforehand (--count) is the first game's, without the prompt; every later game
+  // asks it.
+  const float requested = s.scores.empty() && s.firstGameCount > 0
+                              ? static_cast<float>(s.firstGameCount)
+                              : askForCount(s);
+  s.scores.push_back({.requested = requested});
   GameCounters& game = s.scores.back();
   endLine(c);
   while (game.asked != game.requested) askQuestion(s, game);

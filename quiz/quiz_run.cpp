@@ -35,6 +35,7 @@ void playRun(RunFrontEnd& frontEnd, const RunSettings& settings) {
       }};
   services.forgiving = settings.forgiving;
   services.questions = settings.questions;
+  services.firstGameCount = settings.firstGameCount;
   try {
     runQuizToItsEnd(services);
   } catch (const TerminalClosed&) {

@@ -42,6 +42,7 @@ struct RunFrontEnd {
 struct RunSettings {
   bool forgiving = false;                               // judge answers kindly
   const QuestionList* questions = &builtInQuestions();  // the built-in bank, or a file's
+  int firstGameCount = 0;  // the first game's questions, asked without the count prompt; 0 asks
 };
 
 // One run on a front end, from the title to the end sequence: the one place where a run's parts
