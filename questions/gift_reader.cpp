@@ -607,6 +607,7 @@ QuestionFileReading readGiftQuestions(std::string_view text) {
     const std::string_view trimmedLine = trim(line);
     if (trimmedLine.starts_with(CategoryLine)) {
       category = categoryIndex(reading.list, trim(trimmedLine.substr(CategoryLine.size())));
+      reading.list.categoryLines.emplace_back(lineNumber, category);
       line = {};
     } else if (isCommentLine(line)) {
       line = {};

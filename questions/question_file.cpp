@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "questions/csv_reader.h"
+#include "questions/file_encoding.h"
 #include "questions/gift_reader.h"
 #include "text/cell_characters.h"
 #include "text/letter_case.h"
@@ -122,8 +123,9 @@ std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
     errors = name + ": " + shownText(file.error) + "\n";
     return std::nullopt;
   }
-  if (!format) format = formatForText(file.bytes);
-  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
+  CsvOptions csv;
+  if (!choice.columns.empty()) csv.columns = parseColumnNumbers(choice.columns);
+  QuestionFileReading reading = readQuestionBytes(format, file.bytes, std::move(file.storage), csv);
   if (reading.errors.empty() && !choice.category.empty()) {
     if (const auto error = keepCategory(reading, choice.category)) {
       reading.errors.push_back({0, *error});
@@ -137,7 +139,7 @@ std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
 }
 
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
-                                     std::shared_ptr<const void> textOwner) {
+                                     std::shared_ptr<const void> textOwner, const CsvOptions& csv) {
   if (text.empty()) {
     QuestionFileReading empty;
     empty.errors.push_back({0, "the file is empty"});
@@ -146,8 +148,11 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
   // A GIFT file's texts are nearly all rewritten (unescaped, converted from HTML), so they are
   // copied and its bytes let go; most of a CSV file's stay where they are.
   QuestionFileReading reading = format == QuestionFormat::Csv
-                                    ? readCsvQuestions(text, std::move(textOwner))
+                                    ? readCsvQuestions(text, std::move(textOwner), csv)
                                     : readGiftQuestions(text);
+  if (format != QuestionFormat::Csv && csv.columns) {
+    reading.errors.push_back({0, "--columns names a CSV file's columns, and this file is not CSV"});
+  }
   if (reading.list.questions.empty() && reading.errors.empty()) {
     reading.errors.push_back({0, "no question the game can ask"});
     // A teacher who sees every question refused needs to know why each was.
@@ -157,6 +162,27 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
   }
   std::stable_sort(reading.errors.begin(), reading.errors.end(),
                    [](const FileNote& a, const FileNote& b) { return a.line < b.line; });
+  return reading;
+}
+
+QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
+                                      std::shared_ptr<const void> bytesOwner,
+                                      const CsvOptions& csv) {
+  DecodedText decoded = decodeFileBytes(bytes, std::move(bytesOwner));
+  if (!format) format = formatForText(decoded.text);
+  QuestionFileReading reading;
+  if (decoded.errors.empty()) {
+    reading = readQuestionText(*format, decoded.text, std::move(decoded.owner), csv);
+  } else {
+    // The text as converted would read, but with letters lost: the file is refused, and says
+    // where.
+    reading.errors = std::move(decoded.errors);
+  }
+  reading.encodingNote = encodingNote(decoded.encoding);
+  // A refusal says the encoding too: a file read in the wrong one is refused for that.
+  if (!reading.errors.empty() && !reading.encodingNote.empty()) {
+    reading.errors.insert(reading.errors.begin(), {0, reading.encodingNote});
+  }
   return reading;
 }
 
@@ -179,6 +205,21 @@ std::optional<std::string> keepCategory(QuestionFileReading& reading, std::strin
            (names.empty() ? std::string("it names none") : "it has " + names);
   }
   std::erase_if(list.questions, [&](const ListedQuestion& q) { return !chosen[q.category]; });
+  // What --check says of the questions left out and of the warnings is the category's alone.
+  auto categoryAt = [&](int line) {
+    std::uint32_t category = 0;
+    for (const auto& [from, index] : list.categoryLines) {
+      if (from >= line) break;
+      category = index;
+    }
+    return category;
+  };
+  auto elsewhere = [&](const FileNote& note) {
+    return note.line > 0 && !chosen[categoryAt(note.line)];
+  };
+  std::erase_if(reading.leftOut, elsewhere);
+  std::erase_if(reading.warnings, elsewhere);
+  reading.oneCategory = true;
   if (list.questions.empty()) {
     return "no question the game can ask in the category " + quotedText(name, 60);
   }
@@ -223,14 +264,16 @@ std::string errorLines(std::string_view name, const std::vector<FileNote>& error
 std::string checkReport(std::string_view name, const QuestionFileReading& reading) {
   const QuestionList& list = reading.list;
   std::string report = noteLine(name, {0, counted(list.questions.size(), "question", "questions")});
+  if (!reading.encodingNote.empty()) report += noteLine(name, {0, reading.encodingNote});
   if (!reading.separatorName.empty()) {
     report += noteLine(name, {0, "CSV, fields separated by " + reading.separatorName});
   }
+  for (const std::string& note : reading.layoutNotes) report += noteLine(name, {0, note});
   if (list.categories.size() > 1) {
     std::vector<std::size_t> counts(list.categories.size());
     for (const ListedQuestion& q : list.questions) ++counts[q.category];
     for (std::size_t i = 0; i < list.categories.size(); ++i) {
-      if (i == 0 && counts[0] == 0) continue;
+      if ((i == 0 || reading.oneCategory) && counts[i] == 0) continue;
       const std::string category =
           i == 0 ? std::string("(before any category)") : quotedText(list.categories[i], 80);
       report += noteLine(
@@ -322,9 +365,13 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
 }
 
 std::string leftOutLine(std::string_view name, const QuestionFileReading& reading) {
+  std::string lines;
+  if (!reading.encodingNote.empty()) {
+    lines += "talverin: " + std::string(name) + ": " + reading.encodingNote + "\n";
+  }
   const std::size_t count = reading.leftOut.size();
-  if (count == 0) return {};
-  return "talverin: " + std::string(name) + ": " + std::to_string(count) +
+  if (count == 0) return lines;
+  return lines + "talverin: " + std::string(name) + ": " + std::to_string(count) +
          (count == 1 ? " question was" : " questions were") +
          " left out, of kinds the game cannot ask; talverin --check names them\n";
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "questions/csv_reader.h"
 #include "questions/file_loader.h"
 #include "questions/question_list.h"
 
@@ -37,13 +38,22 @@ std::string unknownEndingError(std::string_view name);
 // file and a file with no question left to ask are errors; the latter lists, by line, why each
 // question was left out. The errors are in line order.
 // With an owner that keeps the text alive, a CSV file's texts are views of it where they can be.
+// `columns`, from --columns, says which column of a CSV file holds what.
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
-                                     std::shared_ptr<const void> textOwner = nullptr);
+                                     std::shared_ptr<const void> textOwner = nullptr,
+                                     const CsvOptions& csv = {});
+
+// A file's bytes read: made UTF-8 text first (questions/file_encoding.h), whatever their
+// encoding, then in the format given or, with none, the one its text says (formatForText).
+QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
+                                      std::shared_ptr<const void> bytesOwner = nullptr,
+                                      const CsvOptions& csv = {});
 
 // How a question file is to be read, as the player chose.
 struct QuestionFileChoice {
   std::string format;    // "csv" or "gift"; empty: the file's name (or a .txt file's text) says
   std::string category;  // only the questions under this category; empty: all of them
+  std::string columns;   // from --columns: a CSV file's question, answer and reference columns
 };
 
 // A question file as a game takes it, wherever its bytes come from: its format from `choice` or
@@ -73,5 +83,6 @@ std::string checkReport(std::string_view name, const QuestionFileReading& readin
 // What --list prints: every question as the game asks it, with its answers and its reference,
 // one block each.
 std::string questionListing(std::string_view name, const QuestionFileReading& reading);
-// The one line after a game that played the file, when it left questions out; empty otherwise.
+// The lines after a game that played the file: the encoding it was read in, when not UTF-8, and
+// how many questions it left out, when it left any out; empty otherwise.
 std::string leftOutLine(std::string_view name, const QuestionFileReading& reading);

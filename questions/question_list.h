@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "questions/decimal_number.h"
@@ -83,6 +84,8 @@ struct QuestionList {
   std::vector<ListedQuestion> questions;
   // "$CATEGORY:" paths in the order the file names them; the first is the empty path.
   std::vector<std::string> categories{std::string()};
+  // Where each "$CATEGORY:" line puts its category in force: (its line, its index), in order.
+  std::vector<std::pair<int, std::uint32_t>> categoryLines;
   QuestionSource source = QuestionSource::File;
 };
 
@@ -121,5 +124,11 @@ struct QuestionFileReading {
   std::vector<FileNote> errors;
   std::vector<FileNote> leftOut;
   std::vector<FileNote> warnings;
+  bool oneCategory = false;   // keepCategory kept only one category's questions
   std::string separatorName;  // a CSV file's: "commas", "semicolons" or "tabs"; empty for GIFT
+  // Not empty for a file that was not UTF-8: the encoding it was read in, and how to save it as
+  // UTF-8 (questions/file_encoding.h).
+  std::string encodingNote;
+  // A CSV file's: how its first lines and its columns were read, for --check.
+  std::vector<std::string> layoutNotes;
 };

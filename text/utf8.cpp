@@ -107,6 +107,12 @@ std::size_t firstInvalidUtf8(std::string_view text) {
   return text.size();
 }
 
+std::size_t utf8CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) at += decodeUtf8(text.substr(at)).length;
+  return count;
+}
+
 void removeLastUtf8Character(std::string& text) {
   std::size_t at = text.size() - 1;
   while (at > 0 && isContinuation(static_cast<unsigned char>(text[at]))) --at;

@@ -29,6 +29,9 @@ void appendUtf8(std::string& out, char32_t character);
 // The first offset of `text` where it is not valid UTF-8, or text.size() when all of it is.
 std::size_t firstInvalidUtf8(std::string_view text);
 
+// Characters in `text`, each byte of a broken sequence counted as one.
+std::size_t utf8CharacterCount(std::string_view text);
+
 // Removes the last character of valid UTF-8 text (not empty).
 void removeLastUtf8Character(std::string& text);
 

@@ -25,8 +25,10 @@ struct ExampleQuestion {
 // Plays a whole example file: the count prompt states its number, every question is asked once
 // in the order the game's draw gives, and each answer gets its verdict rows; once the terminal
 // is back, the note on the questions left out, if any.
+// With `played`, only that many of them are asked, by --count, and `options` come before --bank.
 void playExample(const std::string& file, const std::vector<ExampleQuestion>& questions,
-                 const std::string& leftOutNote) {
+                 const std::string& leftOutNote, int played = 0,
+                 const std::vector<std::string>& options = {}) {
   // Through a link of a short name, so that the note after the game fits one row.
   char folder[] = "/tmp/tqe-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -40,36 +42,45 @@ void playExample(const std::string& file, const std::vector<ExampleQuestion>& qu
     }
   } cleanup{path, folder};
   const int count = static_cast<int>(questions.size());
-  SessionOptions options = gameOptions();
-  options.command = {TALVERIN_PATH, "--bank", path};
-  VtSession game(options);
-  ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
-                                   "  questions available. How many do you want to be asked? ",
-                               15s))
-      << game.dump();
-  ASSERT_TRUE(game.waitForCursorVisible());
-  game.type(std::to_string(count) + "\r");
+  const int asked = played > 0 ? played : count;
+  SessionOptions session = gameOptions();
+  session.command = {TALVERIN_PATH};
+  session.command.insert(session.command.end(), options.begin(), options.end());
+  session.command.insert(session.command.end(), {"--bank", path});
+  if (played > 0)
+    session.command.insert(session.command.end(), {"--count", std::to_string(played)});
+  VtSession game(session);
+  if (played == 0) {
+    ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
+                                     "  questions available. How many do you want to be asked? ",
+                                 15s))
+        << game.dump();
+    ASSERT_TRUE(game.waitForCursorVisible());
+    game.type(std::to_string(asked) + "\r");
+  }
   RandomSource random{seedFromTimeOfDay(NoonSeconds)};
   AskedMarks marks;
   clearMarks(marks, count);
   int right = 0;
-  for (int q = 1; q <= count; ++q) {
-    const ExampleQuestion& asked =
+  for (int q = 1; q <= asked; ++q) {
+    const ExampleQuestion& question =
         questions[static_cast<std::size_t>(drawQuestion(random, marks) - 1)];
-    SCOPED_TRACE(asked.prompt);
+    SCOPED_TRACE(question.prompt);
     ASSERT_TRUE(game.waitForText("Question # " + std::to_string(q) + " ")) << game.dump();
-    ASSERT_TRUE(game.waitForText(asked.prompt)) << game.dump();
+    ASSERT_TRUE(game.waitForText(question.prompt)) << game.dump();
     ASSERT_TRUE(game.waitForCursorVisible());
-    game.type(asked.typed + "\r");
-    ASSERT_TRUE(game.waitForText(asked.prompt + asked.typed)) << game.dump();
-    for (const std::string& row : asked.verdict) ASSERT_TRUE(game.waitForText(row)) << game.dump();
-    if (asked.right) {
+    game.type(question.typed + "\r");
+    ASSERT_TRUE(game.waitForText(question.prompt + question.typed)) << game.dump();
+    for (const std::string& row : question.verdict) {
+      ASSERT_TRUE(game.waitForText(row)) << game.dump();
+    }
+    if (question.right) {
       ++right;
-      if (q < count) nextRandom(random);  // the reward tune's choice
+      if (q < asked) nextRandom(random);  // the reward tune's choice
     }
   }
   ASSERT_TRUE(game.waitForText("You answered  " + std::to_string(right) +
-                               " questions correctly, out of  " + std::to_string(count) +
+                               " questions correctly, out of  " + std::to_string(asked) +
                                "  asked."))
       << game.dump();
   ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
@@ -149,6 +160,69 @@ TEST(ExampleFiles, ASemicolonSpreadsheetPlays) {
       "");
 }
 
+// Excel's "CSV" on Windows: Windows-1252 (curly quotes, a dash, accents), CR LF, a header padded
+// with an empty cell, further answers after the reference. After the game, the encoding it was
+// read in and how to save it as UTF-8.
+TEST(ExampleFiles, AWindows1252SpreadsheetPlays) {
+  playExample("ruth-windows-1252.csv",
+              {{"Who was Ruth\xE2\x80\x99s mother-in-law? ",
+                "Naomi",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 1:4"}},
+               {"How many sons did Naomi have (number)? ",
+                "two",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 1:1"}},
+               {"Who said \xE2\x80\x9Cwhither thou goest, I will go\xE2\x80\x9D? ",
+                "Ruth",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 1:16"}},
+               {"In whose field did Ruth glean? ",
+                "Boaz",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 2:3"}},
+               {"Qui \xC3\xA9tait le p\xC3\xA8re d\xE2\x80\x99Obed? ",
+                "Obed",
+                false,
+                {"Sorry! This answer is not correct.",
+                 "The correct answer is Boaz. Look up Ruth 4:21\xE2\x80\x93"
+                 "22"}},
+               {"How much barley did Ruth beat out (two words)? ",
+                "ephah",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 2:17"}}},
+              "q.csv: read as Windows-1252, as it is not UTF-8;", 3, {"--silent"});
+}
+
+// A flashcard program's export: its lines saying tabs, HTML and the tags column, then a term
+// and its definition a row. The definition is asked, as plain text, and the term wanted; the
+// tags are no reference.
+TEST(ExampleFiles, AFlashcardExportPlays) {
+  playExample("ruth-flashcards.txt",
+              {{"Ruth\xE2\x80\x99s mother-in-law, who went back to Bethlehem from Moab? ",
+                "Naomi",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The kinsman of Elimelech in whose field Ruth gleaned? ",
+                "Boaz",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The town in Judah that Elimelech left to sojourn in Moab? ",
+                "Bethlehem",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The name Naomi asked to be called, for \"bitter\"? ",
+                "Naomi",
+                false,
+                {"Sorry! This answer is not correct.", "The correct answer is Mara"}},
+               {"the father of Jesse and grandfather of David? ",
+                "Obed",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"went back to her people? ", "Orpah", true, {"CORRECT ANSWER! Excellent.   "}}},
+              "", 3, {"--silent"});
+}
+
 // --check and --list of the examples: plain output, before any terminal is touched.
 TEST(ExampleFiles, CheckAndListSayWhatTheExamplesHold) {
   const std::string moodle = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth-moodle.txt";
@@ -170,11 +244,19 @@ TEST(ExampleFiles, CheckAndListSayWhatTheExamplesHold) {
                 "  category: $course$/top/Default for Ruth/Chapter 2\n"
                 "  answer: \"Boaz\", in any letter case\n"
                 "  reference: Ruth 2:3");
+  // A header of three names: the columns after the reference are further answers all the same.
+  const std::string ruth = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.csv";
+  const PipedRun ruthList = runPiped({TALVERIN_PATH, "--list", ruth}, defaultEnvironment());
+  EXPECT_NE(ruthList.out.find("have (number)?\n  answers: \"2\", \"two\", exactly\n"),
+            std::string::npos)
+      << ruthList.out;
   const std::string csv = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth-semicolons.csv";
   const PipedRun csvCheck = runPiped({TALVERIN_PATH, "--check", csv}, defaultEnvironment());
-  EXPECT_EQ(csvCheck.out, csv + ": 6 questions\n" + csv +
-                              ": CSV, fields separated by semicolons\n" + csv +
-                              ":4: warning: the spaces around the answer \"Boaz \" are left out\n");
+  EXPECT_EQ(csvCheck.out,
+            csv + ": 6 questions\n" + csv + ": CSV, fields separated by semicolons\n" + csv +
+                ": its first row is a header, and names the columns\n" + csv +
+                ": columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n" + csv +
+                ":4: warning: the spaces around the answer \"Boaz \" are left out\n");
   // A report that cannot be written is a failure, and says so: a full disk, a closed output.
   for (const char* redirection : {">/dev/full", ">&-"}) {
     const PipedRun lost =

@@ -84,6 +84,7 @@ TEST(QuestionFile, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   const QuestionFileReading one = readQuestionText(QuestionFormat::Csv, "Who,Ruth \n");
   EXPECT_EQ(checkReport("r.csv", one),
             "r.csv: 1 question\nr.csv: CSV, fields separated by commas\n"
+            "r.csv: columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n"
             "r.csv:1: warning: the spaces around the answer \"Ruth \" are left out\n");
   EXPECT_EQ(leftOutLine("r.csv", one), "");
 }
@@ -169,6 +170,27 @@ TEST_F(FileLoader, RefusesAFileOverTheLimitBeforeReadingIt) {
   EXPECT_EQ(loadFile(path, 100).error, "larger than the 100 bytes a question file may have");
   EXPECT_EQ(loadFile(path, 101).error, "");
   EXPECT_EQ(loadFile(path, 1u << 20).error, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuestionFile, ACategoryChosenIsAllThatCheckAndListSayOf) {
+  QuestionFileReading reading = readQuestionText(QuestionFormat::Gift,
+                                                 "$CATEGORY: Ruth\n\nA {=a}\n\nB {}\n\n"
+                                                 "$CATEGORY: Exodus\n\nC {=c}\n\nD {=x->y}\n");
+  ASSERT_EQ(keepCategory(reading, "exodus"), std::nullopt);
+  EXPECT_EQ(checkReport("r.gift", reading),
+            "r.gift: 1 question\n"
+            "r.gift: category \"Exodus\": 1 question\n"
+            "r.gift: 1 question left out: a matching question (1)\n"
+            "r.gift:11: left out: a matching question\n");
+  EXPECT_EQ(questionListing("r.gift", reading),
+            "r.gift:9: C?\n  category: Exodus\n  answer: \"c\", in any letter case\n");
+  EXPECT_EQ(keepCategory(reading, "Numbers"),
+            "no category \"Numbers\" in the file; it has "
+            "\"Ruth\", \"Exodus\"");
 }
 
 }  // namespace

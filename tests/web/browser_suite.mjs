@@ -294,6 +294,24 @@ const tests = {
         await waitForRowText(page,
             `There are  ${count}  questions available. How many do you want to be asked?`, 30000);
       });
+      // Files in other encodings and shapes: the page's converter (emscripten's libc) gives the
+      // desktop's verdicts, word for word.
+      const utf16 = join(dir, 'unicode.txt');
+      writeFileSync(utf16, Buffer.concat([Buffer.from([0xff, 0xfe]),
+        Buffer.from('Question\tAnswer\nWho gleaned?\tRuth\n', 'utf16le')]));
+      const undefined1252 = join(dir, 'undefined.csv');
+      writeFileSync(undefined1252, Buffer.from([0x51, 0x2c, 0x81, 0x61, 0x0a]));
+      for (const file of [join(examples, 'ruth-windows-1252.csv'),
+                          join(examples, 'ruth-flashcards.txt'), utf16, undefined1252]) {
+        const name = file.slice(file.lastIndexOf('/') + 1);
+        const run = spawnSync(desktopGame, ['--check', name],
+                              {encoding: 'utf8', cwd: file.slice(0, file.lastIndexOf('/'))});
+        await withPage('', async (page) => {
+          await page.setInputFiles('#question-file', file);
+          await waitFor(page, () => document.getElementById('messages').textContent !== '');
+          assert.equal(await page.textContent('#messages'), run.stdout + run.stderr, name);
+        });
+      }
       // Named by a relative URL on the same host, with ?forgiving and ?silent.
       await withPage('?silent&forgiving&file=questions/ruth.gift', async (page) => {
         await waitFor(page, () => /questions?/.test(document.getElementById('messages').textContent));
