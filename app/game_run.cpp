@@ -48,7 +48,7 @@ int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings
       // The end of a hang-up.
       .terminalClosed = [] { dieOfSignal(SIGHUP); },
       .afterEnd =
-          [&](const std::vector<GameScore>& scores, const ToneOutput& output) {
+          [&](const std::vector<GameCounters>& scores, const ToneOutput& output) {
             strayOutput.release();
             // Scores sent to a file or a pipe that could not take them are lost: the run says
             // so, and does not end as a success.

@@ -62,7 +62,7 @@ std::string questionSource(const std::string& bankFile, const QuestionList& ques
 }
 
 std::string questionDigestOf(const QuestionList& questions, int recordNumber) {
-  const AskedQuestion asked = fetchAsked(questions, recordNumber);
+  const AskedQuestion asked = fetchQuestion(questions, recordNumber);
   return questionDigest(asked.question, asked.answer, asked.reference);
 }
 

@@ -193,7 +193,7 @@ Verdict judgeAnswer(const QuestionList& list, const ListedQuestion& question,
       const bool blind = forgiving || question.judging == Judging::IgnoringCase;
       const bool stars = question.starIsWildcard;
       // The built-in game compares byte by byte; a file's answers are matched as typed.
-      const bool straight = list.typedInNfc;
+      const bool straight = list.source == QuestionSource::File;
       const std::string key = forgiving  ? forgivingForm(typed)
                               : blind    ? withSmallLetters(withStraightQuotes(typed))
                               : straight ? withStraightQuotes(typed)
@@ -250,7 +250,7 @@ Verdict judgeAnswer(const QuestionList& list, int recordNumber, std::string_view
                     bool forgiving) {
   const ListedQuestion& question = list.questions[static_cast<std::size_t>(recordNumber - 1)];
   // Keys send marks in the order they are typed; the file's text is in canonical order.
-  if (list.typedInNfc && !isSurelyNfc(typed))
+  if (list.source == QuestionSource::File && !isSurelyNfc(typed))
     return judgeAnswer(list, question, toNfc(typed), forgiving);
   return judgeAnswer(list, question, typed, forgiving);
 }

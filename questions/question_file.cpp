@@ -432,7 +432,7 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
   std::string listing;
   for (int n = 1; n <= questionCount(list); ++n) {
     const ListedQuestion& q = list.questions[static_cast<std::size_t>(n - 1)];
-    const AskedQuestion asked = fetchAsked(list, n);
+    const AskedQuestion asked = fetchQuestion(list, n);
     if (!listing.empty()) listing += "\n";
     const bool ownMark = asked.choices.empty() && endsInOwnPunctuation(asked.question);
     listing += std::string(name) + ":" + std::to_string(q.line) + ": " + shownText(asked.question) +

@@ -40,7 +40,7 @@ bool endsInOwnPunctuation(std::string_view question) {
 
 int questionCount(const QuestionList& list) { return static_cast<int>(list.questions.size()); }
 
-AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {
+AskedQuestion fetchQuestion(const QuestionList& list, int recordNumber) {
   const ListedQuestion& question = list.questions[static_cast<std::size_t>(recordNumber - 1)];
   AskedQuestion asked{textOf(list, question.question),
                       textOf(list, question.shownAnswer),
@@ -48,7 +48,7 @@ AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {
                       textOf(list, question.generalFeedback),
                       {},
                       false,
-                      list.wrapsAtSpaces};
+                      list.source == QuestionSource::File};
   if (question.judging == Judging::Choice || question.judging == Judging::Choices) {
     int right = 0;
     for (std::uint32_t i = 0; i < question.answerCount; ++i) {

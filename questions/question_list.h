@@ -67,6 +67,16 @@ struct ListedQuestion {
   int line = 0;                 // the file's line where the question begins
 };
 
+// Where a question list came from, which says how its questions are asked and judged.
+enum class QuestionSource {
+  // The built-in bank: questions printed as they are, the answer line read as the line input's
+  // text (up to a comma), a typed answer compared byte by byte as typed.
+  BuiltInBank,
+  // A question file: a question longer than its row breaks between words, the answer line is
+  // taken whole (commas included), and a typed answer is normalised to NFC before it is judged.
+  File,
+};
+
 struct QuestionList {
   std::string texts;
   // The bytes of the file the list was read from, kept alive by fileOwner; empty when the reader
@@ -81,9 +91,7 @@ struct QuestionList {
   // Where each "$CATEGORY:" line puts its category in force: (its line, its index), in order.
   std::vector<std::pair<int, std::uint32_t>> categoryLines;
   std::string name;  // the file's as the title screen names it; empty for the built-in bank
-  bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
-  bool answersKeepCommas = true;  // the answer line is taken whole, commas included
-  bool typedInNfc = true;         // a typed answer is normalised to NFC before it is judged
+  QuestionSource source = QuestionSource::File;
 };
 
 std::string_view textOf(const QuestionList& list, TextSpan span);
@@ -109,7 +117,8 @@ bool endsInOwnPunctuation(std::string_view question);
 
 // Record numbers run from 1 to questionCount.
 int questionCount(const QuestionList& list);
-AskedQuestion fetchAsked(const QuestionList& list, int recordNumber);
+// The question with number recordNumber, as the game asks it.
+AskedQuestion fetchQuestion(const QuestionList& list, int recordNumber);
 
 // What kind of question a file holds beyond those asked, and every problem found on the way, by
 // the line where it is.

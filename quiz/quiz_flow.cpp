@@ -171,18 +171,18 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   int recordNumber = takeUnasked(s.dueRecords, s.marks);
   if (recordNumber == 0) recordNumber = drawUnasked(s.newRecords, s.random, s.marks);
   if (recordNumber == 0) recordNumber = drawQuestion(s.random, s.marks);
-  const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
+  const AskedQuestion record = fetchQuestion(*s.questions, recordNumber);
   printQuestion(c, record);
   const std::string typed =
-      s.questions->answersKeepCommas ? readWholeAnswer(c, markerAfter(record)) : readText(c);
+      s.questions->source == QuestionSource::File ? readWholeAnswer(c, markerAfter(record))
+                                                  : readText(c);
   // A question without a reference gets its verdict without the phrase
   // that would cite it.
   const bool cited = !record.reference.empty();
   const Verdict verdict = judgeAnswer(*s.questions, recordNumber, typed, s.forgiving);
   const bool right = verdict.right;
-  GameScore& score = s.scores.back();
-  score.answered += 1;
-  score.correct += right ? 1 : 0;
+  game.answered += 1;
+  if (right) game.correct += 1;
   if (s.answered) s.answered(static_cast<int>(s.scores.size()), recordNumber, right);
   if (right) {
     setColours(c, CorrectForeground, CorrectBackground);
@@ -199,7 +199,6 @@ void askQuestion(QuizServices& s, GameCounters& game) {
     }
     printFeedback(c, verdict, record);
     rewardCue(s, game.asked == game.requested);
-    game.correct += 1;
   } else {
     setColours(c, WrongForeground, WrongBackground);
     wrongAnswerCue(s);
@@ -241,15 +240,13 @@ void showSummary(QuizServices& s, const GameCounters& game) {
 
 bool playOneGame(QuizServices& s) {
   TextConsole& c = s.console;
-  GameCounters game;
   // A count given beforehand (--count) is the first game's, without the prompt; every later game
   // asks it.
-  if (s.scores.empty() && s.firstGameCount > 0) {
-    game.requested = static_cast<float>(s.firstGameCount);
-  } else {
-    game.requested = askForCount(s);
-  }
-  s.scores.push_back({static_cast<int>(game.requested), 0, 0});
+  const float requested = s.scores.empty() && s.firstGameCount > 0
+                              ? static_cast<float>(s.firstGameCount)
+                              : askForCount(s);
+  s.scores.push_back({.requested = requested});
+  GameCounters& game = s.scores.back();
   endLine(c);
   while (game.asked != game.requested) askQuestion(s, game);
   showSummary(s, game);

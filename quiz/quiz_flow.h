@@ -4,13 +4,6 @@
 
 #include "quiz/quiz_services.h"
 
-// The numbers of the game under way.
-struct GameCounters {
-  float requested = 0;  // the count the player asked for
-  float asked = 0;      // questions asked so far
-  float correct = 0;    // questions answered correctly
-};
-
 constexpr int PercentageScale = 100;
 
 // The percentage of correct answers, a half rounded up, computed exactly in

@@ -35,7 +35,7 @@ struct RunFrontEnd {
   std::function<void()> terminalClosed;
   // Last, with the display given back and the sound output still there: each game's score and the
   // output's status for whatever the front end leaves behind.
-  std::function<void(const std::vector<GameScore>& scores, const ToneOutput& output)> afterEnd;
+  std::function<void(const std::vector<GameCounters>& scores, const ToneOutput& output)> afterEnd;
 };
 
 // How the player asked the run to be played.

@@ -51,7 +51,7 @@ std::string runPage(int options, const QuestionList* questionFile) {
       .restoreDisplay = [&terminal] { terminal.restore(); },
       .terminalClosed = {},
       .afterEnd =
-          [&](const std::vector<GameScore>& scores, const ToneOutput&) {
+          [&](const std::vector<GameCounters>& scores, const ToneOutput&) {
             if (speaker != nullptr) speaker->sendIfChanged();
             speaker = nullptr;  // the output goes with the run
             summary = scoreLines(scores);

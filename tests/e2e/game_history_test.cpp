@@ -97,7 +97,7 @@ TEST(GameHistory, AStateFolderThatCannotBeMadeIsToldOnceAfterTheGame) {
 // then shows both games. The day is the harness's fixed noon of 2026-01-01.
 TEST(GameHistory, ReviewAsksYesterdaysMissFirst) {
   const ScratchFolder state;
-  const AskedQuestion missed = fetchAsked(builtInQuestions(), 17);
+  const AskedQuestion missed = fetchQuestion(builtInQuestions(), 17);
   const std::string digest = questionDigest(missed.question, missed.answer, missed.reference);
   ASSERT_EQ(mkdir((state / "talverin").c_str(), 0700), 0);
   writeText(state / "talverin/history",

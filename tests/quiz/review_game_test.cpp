@@ -9,6 +9,7 @@
 
 #include "quiz/quiz_flow.h"
 #include "tests/quiz/game_fixture.h"
+#include "tests/support/bank_record.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST_F(ReviewRun, DueFirstThenNewAndTheCountPromptSaysHowManyAreDue) {
     answers.emplace_back(game, record, right);
   };
   terminal.pushLine("3");
-  terminal.pushLine(fetchQuestion(17).answer);
+  terminal.pushLine(bankRecord(17).answer);
   terminal.pushLine("wrong");
   terminal.pushLine("wrong");
   terminal.pushLine("y");
