@@ -257,6 +257,7 @@
 
   const VerdictStarts = ['CORRECT ANSWER!', 'Sorry! This answer is not correct.'];
   let verdictMarker = null;  // the answer line of the Enter whose verdict is awaited
+  const announced = [];      // every verdict told so far
 
   function announceVerdict() {
     if (!verdictMarker) return;
@@ -274,7 +275,9 @@
         lines.push(text);
       }
     }
-    if (lines.length > 0) verdictRegion.textContent = lines.join(' ');
+    if (lines.length === 0) return;
+    verdictRegion.textContent = lines.join(' ');
+    announced.push(verdictRegion.textContent);
   }
 
   // A tap on the screen brings up a phone's on-screen keyboard.
@@ -315,10 +318,11 @@
     });
   }
 
-  // The worklet's script: its own file, or in the single-file page a Blob of its text.
+  // The worklet's script: its own file, or in the single-file page its text as a data: URL (a
+  // page from a file has no origin of its own, and a Blob of it would be another origin's).
   function workletUrl() {
     if (!built.assets) return 'speaker_worklet.js';
-    return URL.createObjectURL(new Blob([built.assets.worklet], {type: 'text/javascript'}));
+    return 'data:text/javascript;charset=utf-8,' + encodeURIComponent(built.assets.worklet);
   }
 
   async function openGate(how) {
@@ -594,7 +598,7 @@
   const pendingRecording = [];
   window.talverin = {
     state: () => (state === 'starting' ? 'gate' : state),
-    verdict: () => verdictRegion.textContent,
+    verdicts: () => [...announced],
     screen: () => Array.from({length: Rows}, (_, row) => screenRowText(row)),
     // The PC colour pairs [foreground, background] of row `row` (1 to 25); -1 for the default.
     colors(row) {

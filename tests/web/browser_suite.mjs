@@ -4,9 +4,10 @@
 // and TALVERIN_PATH (the desktop's programs), TALVERIN_EXAMPLES_DIR (the example question files).
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, writeFileSync, rmSync} from 'node:fs';
+import {copyFileSync, cpSync, mkdtempSync, readFileSync, writeFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
 import {launchBrowser, openPage, servePage, waitFor} from './page_rig.mjs';
 
 const root = process.env.TALVERIN_WEB_ROOT || 'build-web';
@@ -281,14 +282,182 @@ const tests = {
     }
   },
 
-  // A window too narrow for 80 legible columns shows the terminal's notice instead of the game.
+  // A window too narrow for 80 legible columns (narrower than the smallest phone's) shows the
+  // terminal's notice instead of the game.
   async small_window() {
     await withPage('', async (page) => {
       assert.equal(await page.isVisible('#small-window'), true);
       assert.match(await page.textContent('#small-window'), /80/);
       await page.setViewportSize({width: 1200, height: 800});
       await waitFor(page, () => document.getElementById('small-window').hidden);
-    }, {viewport: {width: 400, height: 600}});
+    }, {viewport: {width: 240, height: 400}});
+  },
+
+  // A phone: the whole screen and the controls in the window, upright and on its side, and a
+  // game played by touch and an on-screen keyboard, whose text comes as input events with no
+  // key events; the verdict told to a screen reader once; leaving mid-game asks first.
+  async phone() {
+    const expected = JSON.parse(execFileSync(process.env.TALVERIN_EXPECTED_SCREENS, {encoding: 'utf8'}));
+    await withPage('?silent', async (page) => {
+      await page.tap('#gate');
+      await waitForCountPrompt(page);
+      for (const size of [{width: 844, height: 390}, {width: 320, height: 568},
+                          {width: 390, height: 844}]) {
+        await page.setViewportSize(size);
+        await waitFor(page, () => {
+          const box = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+          const controls = document.getElementById('controls').getBoundingClientRect();
+          const page = document.documentElement;
+          return box.left >= 0 && box.top >= 0 && box.right <= innerWidth &&
+                 box.bottom <= innerHeight && controls.right <= innerWidth &&
+                 controls.bottom <= innerHeight && controls.left >= 0 &&
+                 page.scrollWidth <= innerWidth && page.scrollHeight <= innerHeight &&
+                 document.getElementById('small-window').hidden;
+        }, undefined, 10000);
+      }
+      // A tap on the screen gives the keyboard's focus to the game.
+      await page.tap('#screen');
+      await waitFor(page, () => document.activeElement?.classList.contains('xterm-helper-textarea'));
+      const leaveAsks = () => page.evaluate(() => {
+        const leaving = new Event('beforeunload', {cancelable: true});
+        window.dispatchEvent(leaving);
+        return leaving.defaultPrevented;
+      });
+      assert.equal(await leaveAsks(), true, 'leaving mid-game asks first');
+      await page.keyboard.insertText('1');
+      await page.keyboard.insertText('\n');
+      await waitFor(page, () => talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
+      // The answer, a stray letter taken back with the keyboard's backspace, and its Enter.
+      await page.keyboard.insertText(expected.firstAnswer + 'q');
+      await page.evaluate(() => document.activeElement.dispatchEvent(
+          new InputEvent('input', {inputType: 'deleteContentBackward', bubbles: true})));
+      await page.keyboard.insertText('\n');
+      await waitForRowText(page, 'Would you like to play again (y/n)?', 30000);
+      await waitFor(page, () => talverin.verdicts().length > 0);
+      const [verdict] = await page.evaluate(() => talverin.verdicts());
+      assert.match(verdict, /^CORRECT ANSWER! Excellent\./);
+      const shown = await page.evaluate(() => talverin.screen().map((r) => r.trim()));
+      assert.ok(shown.includes(verdict), 'the verdict told is the one shown');
+      await page.keyboard.insertText('n');
+      await page.keyboard.insertText('\n');
+      await waitForState(page, 'ended', 30000);
+      assert.equal(await page.textContent('#summary'), 'Game 1: 1 of 1 right (100 %)\n');
+      assert.deepEqual(await page.evaluate(() => talverin.verdicts()), [verdict], 'told once');
+      assert.equal(await page.textContent('#verdict'), verdict);
+      assert.equal(await leaveAsks(), false, 'an ended game is left without asking');
+    }, {viewport: {width: 390, height: 844}, touch: true});
+  },
+
+  // The one-file page, alone in a folder and opened from it as a double-click does: the game
+  // and its sound play. The page of many files, opened so, says why it cannot start.
+  async single_file() {
+    const dir = mkdtempSync(join(tmpdir(), 'talverin-web-'));
+    const browser = await launchBrowser();
+    try {
+      copyFileSync(join(root, 'talverin.html'), join(dir, 'talverin.html'));
+      const page = await openPage(browser, pathToFileURL(join(dir, 'talverin.html')).href + '?record',
+                                  {clock: Noon});
+      await page.keyboard.press('Enter');
+      await waitForState(page, 'running');
+      await waitForCountPrompt(page);
+      // The opening tune has played.
+      const loudest = await page.evaluate(async () =>
+        (await talverin.recording()).reduce((most, sample) => Math.max(most, Math.abs(sample)), 0));
+      assert.ok(loudest > 0.1, `the speaker sounded (loudest sample ${loudest})`);
+      await page.keyboard.press('Control+C');
+      await waitForState(page, 'ended', 5000);
+
+      const files = await openPage(browser, pathToFileURL(join(resolve(root), 'index.html')).href);
+      assert.equal(await files.evaluate(() => talverin.state()), 'held');
+      assert.match(await files.textContent('#messages'), /open talverin\.html/i);
+      await files.keyboard.press('Enter');
+      assert.equal(await files.evaluate(() => talverin.state()), 'held');
+    } finally {
+      await browser.close();
+      rmSync(dir, {recursive: true, force: true});
+    }
+  },
+
+  // Loaded once from its site, the page plays on with the site gone and the network off.
+  async offline() {
+    const server = await servePage(root);
+    const browser = await launchBrowser();
+    try {
+      const page = await openPage(browser, server.url, {clock: Noon});
+      await waitFor(page, async () => {
+        const ready = await navigator.serviceWorker.ready;
+        return ready.active?.state === 'activated' && navigator.serviceWorker.controller !== null;
+      }, undefined, 30000);
+      server.close();
+      await page.context().setOffline(true);
+      await page.goto(server.url + '?silent');
+      await page.waitForFunction(() => window.talverin && document.activeElement?.id === 'gate');
+      await page.keyboard.press('Enter');
+      await waitForCountPrompt(page);
+      await page.keyboard.press('Control+C');
+      await waitForState(page, 'ended', 5000);
+    } finally {
+      await browser.close();
+      server.close();
+    }
+  },
+
+  // A teacher's file that cannot be played holds the start, its messages in view where the
+  // gate is, until another file plays or the built-in questions are chosen; so does a ?file=
+  // that cannot be fetched; a page built for one file (web.sh --bank) plays it.
+  async held_gate() {
+    const dir = mkdtempSync(join(tmpdir(), 'talverin-web-'));
+    const examples = resolve(process.env.TALVERIN_EXAMPLES_DIR || 'doc/examples');
+    try {
+      const broken = join(dir, 'broken.csv');
+      writeFileSync(broken, 'question,answer,reference\n"open quote,x,y\n');
+      const heldInView = (page) => waitFor(page, () => {
+        const shown = document.getElementById('messages');
+        const box = shown.getBoundingClientRect();
+        const size = parseFloat(getComputedStyle(shown).fontSize);
+        const button = document.getElementById('built-in').getBoundingClientRect();
+        return talverin.state() === 'held' && shown.textContent !== '' && size >= 16 &&
+               box.top >= 0 && box.bottom <= innerHeight && box.height > 0 &&
+               button.height > 0 && button.bottom <= innerHeight &&
+               !/press a key/.test(document.getElementById('gate').textContent);
+      }, undefined, 10000);
+      await withPage('?silent', async (page) => {
+        await page.setInputFiles('#question-file', broken);
+        await heldInView(page);
+        assert.match(await page.textContent('#messages'), /^broken\.csv:\d+: /);
+        await page.focus('#gate');
+        await page.keyboard.press('Enter');
+        await page.click('#gate', {force: true});
+        assert.equal(await page.evaluate(() => talverin.state()), 'held');
+        await page.click('#built-in');
+        await waitForCountPrompt(page);
+      });
+      await withPage('?silent&file=questions/missing.csv', async (page) => {
+        await heldInView(page);
+        assert.equal(await page.textContent('#messages'), 'missing.csv: cannot be read (404)\n');
+      });
+      // The page packed again with a question file of its own.
+      const packed = join(dir, 'page');
+      cpSync(root, packed, {recursive: true, filter: (from) => !from.includes('cmake')});
+      execFileSync(process.execPath, [resolve('web/pack_page.mjs'), packed, join(examples, 'ruth.csv')]);
+      const server = await servePage(packed);
+      const browser = await launchBrowser();
+      try {
+        const page = await openPage(browser, server.url + '?silent', {clock: Noon});
+        await waitFor(page, () => /^ruth\.csv: \d+ question/.test(
+            document.getElementById('messages').textContent));
+        const count = Number(/: (\d+) question/.exec(await page.textContent('#messages'))[1]);
+        await page.keyboard.press('Enter');
+        await waitForScreen(page, new Function(`return talverin.screen().some((r) =>
+            /^There are +(\\d+) +questions available/.exec(r)?.[1] === '${count}');`),
+            'the count prompt of the file the page was built with', 30000);
+      } finally {
+        await browser.close();
+        server.close();
+      }
+    } finally {
+      rmSync(dir, {recursive: true, force: true});
+    }
   },
 };
 

@@ -44,9 +44,12 @@ const ThrottledTimerMs = 10000;
 // A fresh page of its own context: the local time of day fixed at `clock` (a Date) when given,
 // so that the game's random draw is known; `throttled`: the page's timers fire late, as a hidden
 // tab's do (headless Chromium never hides a tab).
+// `touch`: a phone's screen, touched, not clicked.
 export async function openPage(browser, url,
-                               {clock, throttled = false, viewport = {width: 1280, height: 800}} = {}) {
-  const context = await browser.newContext({timezoneId: 'UTC', viewport});
+                               {clock, throttled = false, viewport = {width: 1280, height: 800},
+                                touch = false} = {}) {
+  const context = await browser.newContext({timezoneId: 'UTC', viewport, hasTouch: touch,
+                                            isMobile: touch});
   const page = await context.newPage();
   if (throttled) {
     await page.addInitScript((lateMs) => {
