@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "console/small_window_notice.h"
 #include "questions/question_file.h"
 #include "quiz/end_sequence.h"
@@ -24,16 +25,16 @@ namespace {
 // The short wait between the rating and the closing tune, as on the desktop.
 constexpr auto ClosingPause = std::chrono::milliseconds(300);
 
-PageQuestions chosenQuestions() {
+PageQuestions chosenQuestions(std::string_view category) {
   std::string name(talverin_page_question_name_length(), '\0');
   std::string bytes(talverin_page_question_length(), '\0');
   talverin_page_question_copy(name.data(), bytes.data());
-  return readPageQuestions(name, bytes);
+  return readPageQuestions(name, bytes, category);
 }
 
 // Plays the run; returns what the desktop would leave on the shell's screen: each game's score,
 // and what the question file left out.
-std::string runPage(int options, const QuestionList* questionFile) {
+std::string runPage(int options, const QuestionList* questionFile, int firstGameCount) {
   PageTerminal terminal;
   std::unique_ptr<PageToneOutput> speaker;
   PageClock clock(
@@ -49,7 +50,10 @@ std::string runPage(int options, const QuestionList* questionFile) {
   tones.halt();
   bool ending = false;
   const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
-  terminal.onBreak([&](int requests) { answerBreak(requests, ending, tones, sayEnding); });
+  // Without sound nothing is left to play out: a break ends the run at once.
+  terminal.onBreak([&](int requests) {
+    answerBreak(requests, ending || !output.audible(), tones, sayEnding);
+  });
   TextConsole console(terminal);
   RandomSource random;
   AskedMarks marks;
@@ -60,6 +64,7 @@ std::string runPage(int options, const QuestionList* questionFile) {
       }};
   services.forgiving = (options & PageForgiving) != 0;
   if (questionFile != nullptr) services.questions = questionFile;
+  services.firstGameCount = firstGameCount;
   runQuizToItsEnd(services);
   ending = true;
   prepareRunEnd(output.audible(), tones, sayEnding);
@@ -75,8 +80,9 @@ std::string checkMessages;
 
 // For the page's file picker: whether the game can play this file; its messages follow.
 extern "C" EMSCRIPTEN_KEEPALIVE int talverin_check_questions(const char* name, const char* bytes,
-                                                             std::size_t length) {
-  PageQuestions checked = readPageQuestions(name, std::string_view(bytes, length));
+                                                             std::size_t length,
+                                                             const char* category) {
+  PageQuestions checked = readPageQuestions(name, std::string_view(bytes, length), category);
   checkMessages = std::move(checked.messages);
   return checked.reading ? 1 : 0;
 }
@@ -94,11 +100,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* talverin_small_window_notice(int row
   return notice.c_str();
 }
 
-int main() {
+// The page's arguments are the terminal's --count and --category (from ?count= and ?category=).
+int main(int argc, char** argv) {
+  const CommandLine settings = parseCommandLine(argc, argv);
   const int options = talverin_page_options();
   PageQuestions questions;
-  if ((options & PageQuestionFile) != 0) questions = chosenQuestions();
-  std::string summary = runPage(options, questions.reading ? &questions.reading->list : nullptr);
+  if ((options & PageQuestionFile) != 0) questions = chosenQuestions(settings.category);
+  const QuestionList* questionFile = questions.reading ? &questions.reading->list : nullptr;
+  const FirstGameCount count = firstGameCount(
+      settings, questionCount(questionFile ? *questionFile : builtInQuestions()));
+  // A count the questions cannot give ends the run before it starts, as on the desktop.
+  const std::string refusal = settings.refusal + count.refusal;
+  if (!refusal.empty()) {
+    talverin_page_ended(refusal.data(), refusal.size());
+    return UsageErrorStatus;
+  }
+  std::string summary = runPage(options, questionFile, count.questions);
   if (questions.reading) summary += leftOutLine(questions.name, *questions.reading);
   talverin_page_ended(summary.data(), summary.size());
   return 0;

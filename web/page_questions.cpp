@@ -6,7 +6,8 @@
 #include "questions/question_file.h"
 #include "text/shown_text.h"
 
-PageQuestions readPageQuestions(std::string_view fileName, std::string_view text) {
+PageQuestions readPageQuestions(std::string_view fileName, std::string_view text,
+                                std::string_view category) {
   PageQuestions result;
   // As the desktop names a file in its messages: nothing in a name may drive what shows it.
   const std::string name = shownText(fileName);
@@ -26,6 +27,9 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
   }
   if (!format) format = formatForText(text);
   QuestionFileReading reading = readQuestionText(*format, text);
+  if (reading.errors.empty() && !category.empty()) {
+    if (const auto error = keepCategory(reading, category)) reading.errors.push_back({0, *error});
+  }
   if (!reading.errors.empty()) {
     result.messages = errorLines(name, reading.errors);
     return result;

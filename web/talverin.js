@@ -11,6 +11,7 @@
     record: params.has('record'),
     file: params.get('file'),
     category: params.get('category'),
+    count: params.get('count'),
   };
   // What scripts/web.sh packed into the page: the question file a teacher built it for, and in
   // the single-file page every part of it (base64), which a page opened from a file cannot fetch.
@@ -360,7 +361,15 @@
     state = 'running';
     stopButton.disabled = false;
     term.focus();
-    gameModule.callMain([]);
+    gameModule.callMain(gameArguments());
+  }
+
+  // The terminal's options the address gives: ?count=N, ?category=NAME (of a question file).
+  function gameArguments() {
+    const words = [];
+    if (options.count !== null) words.push('--count', options.count);
+    if (options.category && questionFile) words.push('--category', options.category);
+    return words;
   }
 
   // Until a file the teacher chose can be played, or the built-in questions are chosen, nothing
@@ -444,12 +453,17 @@
   function useQuestionFile(name, bytes) {
     if (!gameModule) return;
     const nameBytes = encoder.encode(name + '\0');
+    const categoryBytes = encoder.encode((options.category || '') + '\0');
     const namePtr = gameModule._malloc(nameBytes.length);
+    const categoryPtr = gameModule._malloc(categoryBytes.length);
     const bytesPtr = gameModule._malloc(Math.max(bytes.length, 1));
     gameModule.HEAPU8.set(nameBytes, namePtr);
+    gameModule.HEAPU8.set(categoryBytes, categoryPtr);
     gameModule.HEAPU8.set(bytes, bytesPtr);
-    const playable = gameModule._talverin_check_questions(namePtr, bytesPtr, bytes.length) !== 0;
+    const playable = gameModule._talverin_check_questions(namePtr, bytesPtr, bytes.length,
+                                                          categoryPtr) !== 0;
     gameModule._free(namePtr);
+    gameModule._free(categoryPtr);
     gameModule._free(bytesPtr);
     // The same messages as the desktop's: "NAME:LINE: ..." for a file refused, the count of
     // questions for one that can be played.
@@ -695,6 +709,12 @@
       useQuestionFile(built.bank.name, fromBase64(built.bank.data));
     }
     await fetchNamedFile();
+    if (options.count !== null && !/^0*[1-9][0-9]*$/.test(options.count)) {
+      messages.textContent =
+          `count=${options.count}: the number of questions to ask, a whole number from 1\n`;
+      holdGate(true);
+      builtInButton.hidden = true;
+    }
     timings.gateShown = performance.now();
     gate.focus();
     keepForOffline();

@@ -277,6 +277,22 @@ const tests = {
         await waitForScreen(page, () => /There are +\d+ +questions available/.test(
             talverin.screen().join('')), 'the count prompt of the file', 30000);
       }, {extra: {'/questions/ruth.gift': join(examples, 'ruth.gift')}});
+      // The terminal's --category and --count: one chapter's questions, the first game's count
+      // given, so that the first question comes while the opening's time still runs; without
+      // sound a break there ends the run at once, with nothing to play out.
+      const chapter = spawnSync(desktopGame, ['--check', 'ruth.gift', '--category', 'Chapter 2'],
+                                {encoding: 'utf8', cwd: examples});
+      assert.equal(chapter.status, 0);
+      await withPage('?silent&file=questions/ruth.gift&category=Chapter%202&count=1', async (page) => {
+        await waitFor(page, () => document.getElementById('messages').textContent !== '');
+        assert.equal(await page.textContent('#messages'), chapter.stdout);
+        await page.keyboard.press('Enter');
+        await waitForScreen(page, () => talverin.screen().some((r) => r.startsWith('Question #')),
+                            'the first question without the count prompt', 30000);
+        await page.keyboard.press('Control+C');
+        await waitForState(page, 'ended', 5000);
+        assert.ok(!(await page.evaluate(() => talverin.screen().join('\n'))).includes('Ending after'));
+      }, {extra: {'/questions/ruth.gift': join(examples, 'ruth.gift')}});
     } finally {
       rmSync(dir, {recursive: true, force: true});
     }
