@@ -51,9 +51,8 @@ std::string runPage(int options, const QuestionList* questionFile, int firstGame
   bool ending = false;
   const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
   // Without sound nothing is left to play out: a break ends the run at once.
-  terminal.onBreak([&](int requests) {
-    answerBreak(requests, ending || !output.audible(), tones, sayEnding);
-  });
+  terminal.onBreak(
+      [&](int requests) { answerBreak(requests, ending || !output.audible(), tones, sayEnding); });
   TextConsole console(terminal);
   RandomSource random;
   AskedMarks marks;
@@ -107,8 +106,8 @@ int main(int argc, char** argv) {
   PageQuestions questions;
   if ((options & PageQuestionFile) != 0) questions = chosenQuestions(settings.category);
   const QuestionList* questionFile = questions.reading ? &questions.reading->list : nullptr;
-  const FirstGameCount count = firstGameCount(
-      settings, questionCount(questionFile ? *questionFile : builtInQuestions()));
+  const FirstGameCount count =
+      firstGameCount(settings, questionCount(questionFile ? *questionFile : builtInQuestions()));
   // A count the questions cannot give ends the run before it starts, as on the desktop.
   const std::string refusal = settings.refusal + count.refusal;
   if (!refusal.empty()) {
