@@ -61,6 +61,37 @@
   const builtInButton = element('built-in');
   const verdictRegion = element('verdict');
 
+  // ---- Time in a hidden tab ----
+
+  // A hidden tab holds the page's timers back to once a second, a MessageChannel's messages it
+  // does not. The emulator parses what the game writes in a zero-delay timer: those run from the
+  // channel, so the screen keeps the game's time; so does a timed wait's polling while the tab
+  // is hidden and no worklet wakes the game (no sound, or the context asleep).
+  const plainSetTimeout = window.setTimeout.bind(window);
+  const plainClearTimeout = window.clearTimeout.bind(window);
+  const soon = new Map();
+  let soonCount = 0;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = (event) => {
+    const run = soon.get(event.data);
+    soon.delete(event.data);
+    if (run) run();
+  };
+  window.setTimeout = (run, delayMs, ...args) => {
+    if (delayMs > 0 || typeof run !== 'function') return plainSetTimeout(run, delayMs, ...args);
+    soonCount += 1;
+    const id = -soonCount;  // never one of the browser's timers, which are positive
+    soon.set(id, () => run(...args));
+    channel.port2.postMessage(id);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    if (id < 0) soon.delete(id);
+    else plainClearTimeout(id);
+  };
+  // The timer of a timed wait: polled without delay while the tab is hidden.
+  const waitTimer = (run, leftMs) => setTimeout(run, document.hidden ? 0 : Math.ceil(leftMs));
+
   const term = new Terminal({
     cols: Columns, rows: Rows, scrollback: 0, theme,
     fontFamily: '"Talverin Mono", "DejaVu Sans Mono", monospace', fontSize: NaturalFontPx,
@@ -90,7 +121,8 @@
   const captured = [];         // what the game's runtime printed
   let waiter = null;           // the game's wait in progress
   const encoder = new TextEncoder();
-  const timings = {loadStart: performance.now(), gateShown: null, gateOpened: null};
+  const timings = {loadStart: performance.now(), gateShown: null, gateOpened: null,
+                   gameStarted: null};
 
   // ---- The game's module ----
 
@@ -135,9 +167,10 @@
           finishWait();
           return;
         }
-        // The worklet wakes a hidden tab on time; the timer serves a page without sound.
         if (speaker && !asleep) speaker.port.postMessage({wakeAtMs: deadlineMs});
-        waiter.timer = setTimeout(checkWait, Math.ceil(left));
+        // The worklet wakes a hidden tab on time; the timer serves a page without sound.
+        waiter.timer = speaker && !asleep ? setTimeout(checkWait, Math.ceil(left))
+                                          : waitTimer(checkWait, left);
       }
     },
     postSchedule(bytes, untilMs) {
@@ -209,9 +242,12 @@
       finishWait();
     } else if (!speaker || asleep) {
       clearTimeout(waiter.timer);
-      waiter.timer = setTimeout(checkWait, Math.ceil(left));
+      waiter.timer = waitTimer(checkWait, left);
     }
   }
+
+  // A wait begun in a visible tab has a timer the hidden tab would hold back.
+  document.addEventListener('visibilitychange', checkWait);
 
   function requestBreak() {
     page.breakRequests += 1;
@@ -361,6 +397,7 @@
     state = 'running';
     stopButton.disabled = false;
     term.focus();
+    timings.gameStarted = performance.now();
     gameModule.callMain(gameArguments());
   }
 
@@ -609,10 +646,24 @@
     return line ? line.translateToString(false).padEnd(Columns).slice(0, Columns) : ' '.repeat(Columns);
   }
 
+  // When a row starting with each watched text first showed (performance.now()), as the
+  // emulator parsed it: a test's own polling is held back in a throttled tab, the parsing is not.
+  const watched = new Map();
+  term.onWriteParsed(() => {
+    for (const [text, at] of watched) {
+      if (at !== null) continue;
+      for (let row = 0; row < Rows; ++row) {
+        if (screenRowText(row).startsWith(text)) watched.set(text, performance.now());
+      }
+    }
+  });
+
   const pendingRecording = [];
   window.talverin = {
     state: () => (state === 'starting' ? 'gate' : state),
     verdicts: () => [...announced],
+    watchRow: (text) => watched.set(text, null),
+    rowShownAt: (text) => watched.get(text) ?? null,
     screen: () => Array.from({length: Rows}, (_, row) => screenRowText(row)),
     // The PC colour pairs [foreground, background] of row `row` (1 to 25); -1 for the default.
     colors(row) {

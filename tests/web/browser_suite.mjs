@@ -364,6 +364,32 @@ const tests = {
     }, {viewport: {width: 390, height: 844}, touch: true});
   },
 
+  // A hidden tab, its timers held to a second: the count prompt shows when the game's clock
+  // says (as long after the game's start as in a visible tab), with sound and without (a prompt held by a timer comes most of a
+  // second late; the allowance is generous so that a loaded machine does not fail it).
+  async hidden_tab() {
+    const LatenessAllowedMs = 400;
+    const promptAfterGate = async (query, hidden) => {
+      let shownMs;
+      await withPage(query, async (page) => {
+        await page.evaluate(() => talverin.watchRow('There are'));
+        await page.keyboard.press('Enter');
+        await waitFor(page, () => talverin.rowShownAt('There are') !== null, undefined, 30000);
+        shownMs = await page.evaluate(() =>
+          talverin.rowShownAt('There are') - talverin.timings().gameStarted);
+      }, {hidden});
+      return shownMs;
+    };
+    const visible = await promptAfterGate('?silent', false);
+    for (const query of ['?silent', '']) {
+      const hidden = await promptAfterGate(query, true);
+      console.log(`count prompt after the game's start: visible ${visible.toFixed(0)} ms, hidden` +
+                  ` (${query || 'with sound'}) ${hidden.toFixed(0)} ms`);
+      assert.ok(hidden - visible < LatenessAllowedMs,
+                `the hidden tab's prompt came ${(hidden - visible).toFixed(0)} ms late`);
+    }
+  },
+
   // The one-file page, alone in a folder and opened from it as a double-click does: the game
   // and its sound play. The page of many files, opened so, says why it cannot start.
   async single_file() {
