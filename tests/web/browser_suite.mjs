@@ -63,6 +63,55 @@ async function withPage(query, run, settings = {}) {
   }
 }
 
+// One wrong answer with real sound, recorded by the page's own output since the gate: every
+// note of the opening tune, the buzz and the closing tune where the desktop's note checker
+// expects it. `cpuSlowdown`: the browser's CPU throttled by that factor.
+const SlowCpuRate = 6;
+async function playRecordedGame(settings) {
+  const {cpuSlowdown, ...pageSettings} = settings;
+  await withPage('?record', async (page) => {
+    if (cpuSlowdown) {
+      const session = await page.context().newCDPSession(page);
+      await session.send('Emulation.setCPUThrottlingRate', {rate: cpuSlowdown});
+    }
+    await page.keyboard.press('Space');
+    await waitForState(page, 'running');
+    await waitForCountPrompt(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await waitFor(page, () => talverin.cursor().row === 24 &&
+                  talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
+    await page.keyboard.type('no such answer');
+    // The buzz once the opening has died away, as in the desktop's test, so that each passage
+    // begins on an onset of its own; and once the page has let the audio context sleep, so
+    // that the buzz wakes it, where a start could be lost.
+    await waitFor(page, () => talverin.audioState() === 'suspended', undefined, 60000);
+    await page.keyboard.press('Enter');
+    await waitForRowText(page, 'Would you like to play again (y/n)?', 60000);
+    await page.keyboard.type('n');
+    await page.keyboard.press('Enter');
+    await waitForState(page, 'ended', 60000);
+    const rate = await page.evaluate(() => talverin.sampleRate());
+    const samples = await page.evaluate(async () =>
+      Array.from(new Uint8Array((await talverin.recording()).buffer), (b) =>
+        String.fromCharCode(b)).join(''));
+    const dir = mkdtempSync(join(tmpdir(), 'talverin-web-'));
+    try {
+      const file = join(dir, 'recording.f32');
+      writeFileSync(file, Buffer.from(samples, 'latin1'));
+      if (process.env.TALVERIN_KEEP_RECORDING) {
+        writeFileSync(process.env.TALVERIN_KEEP_RECORDING, Buffer.from(samples, 'latin1'));
+      }
+      const check = spawnSync(process.env.TALVERIN_NOTE_CHECK, [file, String(rate)],
+                              {encoding: 'utf8'});
+      process.stdout.write(check.stdout + check.stderr);
+      assert.equal(check.status, 0, 'the note checker found notes out of place');
+    } finally {
+      rmSync(dir, {recursive: true, force: true});
+    }
+  }, pageSettings);
+}
+
 const tests = {
   // Nothing sounds before the player's gesture; a click opens the gate, starts the sound and
   // the game, whose title and count prompt come in the game's colours.
@@ -160,44 +209,15 @@ const tests = {
   // expects it, with the page's timers throttled as in a hidden tab (the tunes are longer than
   // the queue: the game is woken to queue the rest by the worklet, not by a timer).
   async recorded_notes() {
-    await withPage('?record', async (page) => {
-      await page.keyboard.press('Space');
-      await waitForState(page, 'running');
-      await waitForCountPrompt(page);
-      await page.keyboard.type('1');
-      await page.keyboard.press('Enter');
-      await waitFor(page, () => talverin.cursor().row === 24 &&
-                    talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
-      await page.keyboard.type('no such answer');
-      // The buzz once the opening has died away, as in the desktop's test, so that each passage
-      // begins on an onset of its own; and once the page has let the audio context sleep, so
-      // that the buzz wakes it, where a start could be lost.
-      await waitFor(page, () => talverin.audioState() === 'suspended', undefined, 60000);
-      await page.keyboard.press('Enter');
-      await waitForRowText(page, 'Would you like to play again (y/n)?', 60000);
-      await page.keyboard.type('n');
-      await page.keyboard.press('Enter');
-      await waitForState(page, 'ended', 60000);
-      const rate = await page.evaluate(() => talverin.sampleRate());
-      const samples = await page.evaluate(async () =>
-        Array.from(new Uint8Array((await talverin.recording()).buffer), (b) =>
-          String.fromCharCode(b)).join(''));
-      const dir = mkdtempSync(join(tmpdir(), 'talverin-web-'));
-      try {
-        const file = join(dir, 'recording.f32');
-        writeFileSync(file, Buffer.from(samples, 'latin1'));
-        if (process.env.TALVERIN_KEEP_RECORDING) {
-          writeFileSync(process.env.TALVERIN_KEEP_RECORDING, Buffer.from(samples, 'latin1'));
-        }
-        const check = spawnSync(process.env.TALVERIN_NOTE_CHECK, [file, String(rate)],
-                                {encoding: 'utf8'});
-        process.stdout.write(check.stdout + check.stderr);
-        assert.equal(check.status, 0, 'the note checker found notes out of place');
-      } finally {
-        rmSync(dir, {recursive: true, force: true});
-      }
-    }, {throttled: true});
+    await playRecordedGame({throttled: true});
   },
+
+  // The same game on a CPU six times slower, as a school's old laptop: every note whole, the
+  // opening's first among them.
+  async slow_cpu() {
+    await playRecordedGame({cpuSlowdown: SlowCpuRate});
+  },
+
 
   // Ctrl+C ends the game as on the desktop: the queued music plays out with the last row saying
   // so, and a second Ctrl+C (here the page's stop button) cuts it short.
