@@ -2,18 +2,17 @@
 // rendered by the speaker's worklet.
 #include <emscripten/emscripten.h>
 
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "console/small_window_notice.h"
 #include "questions/question_file.h"
-#include "quiz/end_sequence.h"
 #include "quiz/game_score.h"
 #include "quiz/quiz_run.h"
-#include "quiz/random_source.h"
-#include "sound/tone_queue.h"
+#include "text/cell_width.h"
 #include "web/page_clock.h"
 #include "web/page_imports.h"
 #include "web/page_questions.h"
@@ -22,8 +21,8 @@
 
 namespace {
 
-// The short wait between the rating and the closing tune, as on the desktop.
-constexpr auto ClosingPause = std::chrono::milliseconds(300);
+// The break requests at which a break stops the music at once.
+constexpr int SilentBreakRequests = 2;
 
 PageQuestions chosenQuestions(std::string_view category) {
   std::string name(talverin_page_question_name_length(), '\0');
@@ -36,40 +35,46 @@ PageQuestions chosenQuestions(std::string_view category) {
 // and what the question file left out.
 std::string runPage(int options, const QuestionList* questionFile, int firstGameCount) {
   PageTerminal terminal;
-  std::unique_ptr<PageToneOutput> speaker;
+  PageToneOutput* speaker = nullptr;  // the run's output, unless silent
   PageClock clock(
       [&speaker] {
-        if (speaker) speaker->sendIfChanged();
+        if (speaker != nullptr) speaker->sendIfChanged();
       },
       [&terminal] { terminal.serviceEvents(); });
-  ToneQueue tones(clock);
-  NoToneOutput silence;
-  if ((options & PageSilent) == 0) speaker = std::make_unique<PageToneOutput>(tones.schedule());
-  ToneOutput& output = speaker ? static_cast<ToneOutput&>(*speaker) : silence;
-  tones.connect(&output);
-  tones.halt();
-  bool ending = false;
-  const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
-  // Without sound nothing is left to play out: a break ends the run at once.
-  terminal.onBreak(
-      [&](int requests) { answerBreak(requests, ending || !output.audible(), tones, sayEnding); });
-  TextConsole console(terminal);
-  RandomSource random;
-  AskedMarks marks;
-  TuneState tunes;
-  QuizServices services{
-      console, random, marks, tunes, tones, localSecondsSinceMidnight(), [&clock] {
-        clock.pause(ClosingPause);
-      }};
-  services.forgiving = (options & PageForgiving) != 0;
-  if (questionFile != nullptr) services.questions = questionFile;
-  services.firstGameCount = firstGameCount;
-  runQuizToItsEnd(services);
-  ending = true;
-  prepareRunEnd(output.audible(), tones, sayEnding);
-  endProgram(tones, [&terminal] { terminal.restore(); });
-  if (speaker) speaker->sendIfChanged();
-  return scoreLines(services.scores);
+  std::string summary;
+  RunFrontEnd frontEnd{
+      .terminal = terminal,
+      .clock = clock,
+      .openOutput = [&](const SharedSchedule& schedule) -> std::unique_ptr<ToneOutput> {
+        if ((options & PageSilent) != 0) return std::make_unique<NoToneOutput>();
+        auto output = std::make_unique<PageToneOutput>(schedule);
+        speaker = output.get();
+        return output;
+      },
+      // Without sound nothing is left to play out: the first break is as the second, which ends
+      // the run at once.
+      .listenForBreaks =
+          [&terminal, options](RunFrontEnd::BreakHook hook) {
+            const bool silent = (options & PageSilent) != 0;
+            terminal.onBreak([hook, silent](int requests) {
+              hook(silent ? std::max(requests, SilentBreakRequests) : requests);
+            });
+          },
+      .showClosingLine = [&terminal](std::string_view line) { terminal.showClosingLine(line); },
+      .restoreDisplay = [&terminal] { terminal.restore(); },
+      .terminalClosed = {},
+      .afterEnd =
+          [&](const std::vector<GameScore>& scores, const ToneOutput&) {
+            if (speaker != nullptr) speaker->sendIfChanged();
+            speaker = nullptr;  // the output goes with the run
+            summary = scoreLines(scores);
+          },
+  };
+  RunSettings settings{.forgiving = (options & PageForgiving) != 0,
+                       .firstGameCount = firstGameCount};
+  if (questionFile != nullptr) settings.questions = questionFile;
+  playRun(frontEnd, settings);
+  return summary;
 }
 
 // The messages of the latest check, for the page, which copies them at once.
@@ -97,6 +102,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* talverin_small_window_notice(int row
   notice.clear();
   for (const std::string& line : smallWindowNotice(rows, columns, columns)) notice += line + "\n";
   return notice.c_str();
+}
+
+// For the page's emulator, which draws with the game's widths: the cells of a character, NoCell
+// (-1) for one the game never prints.
+extern "C" EMSCRIPTEN_KEEPALIVE int talverin_cell_width(int codePoint) {
+  return codePoint < 0 ? NoCell : cellWidth(static_cast<char32_t>(codePoint));
 }
 
 // The page's arguments are the terminal's --count and --category (from ?count= and ?category=).
