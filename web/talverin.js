@@ -97,6 +97,7 @@
     fontFamily: '"Talverin Mono", "DejaVu Sans Mono", monospace', fontSize: NaturalFontPx,
     cursorStyle: 'underline', cursorBlink: false, screenReaderMode: true,
     allowTransparency: false, drawBoldTextInBrightColors: false,
+    allowProposedApi: true,  // term.unicode, to draw with the game's widths
   });
   term.open(screenElement);
 
@@ -678,6 +679,7 @@
       return pairs;
     },
     cursor: () => ({row: term.buffer.active.cursorY + 1, column: term.buffer.active.cursorX + 1}),
+    unicodeVersion: () => term.unicode.activeVersion,
     gateOpenedBy: () => gateOpenedBy,
     audioState: () => (audio ? audio.state : 'none'),
     timings: () => ({...timings}),
@@ -755,6 +757,8 @@
     }
     module.page = page;
     gameModule = module;
+    term.unicode.register(talverinWidthProvider((codePoint) => module._talverin_cell_width(codePoint)));
+    term.unicode.activeVersion = 'talverin';
     fitWindow();
     if (built.bank && !options.file) {
       useQuestionFile(built.bank.name, fromBase64(built.bank.data));
