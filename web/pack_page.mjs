@@ -13,11 +13,10 @@ const read = (name) => readFileSync(join(out, name));
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
 
 // The page's files, as the service worker keeps them.
-const PageFiles = ['index.html', 'xterm.css', 'talverin.css', 'xterm.js', 'talverin-game.js',
-                   'cell_widths.js', 'talverin-built.js', 'talverin.js', 'talverin.wasm',
-                   'speaker.wasm',
-                   'speaker_worklet.js', 'talverin-mono.woff2', 'manifest.webmanifest',
-                   'talverin.svg'];
+const PageFiles = ['index.html', 'xterm.css', 'talverin.css', 'xterm.js', 'cell_widths.js',
+                   'talverin-game.js', 'talverin-built.js', 'talverin.js', 'talverin.wasm',
+                   'speaker.wasm', 'speaker_worklet.js', 'talverin-mono.woff2',
+                   'manifest.webmanifest', 'talverin.svg'];
 
 const built = {};
 if (bankPath) built.bank = {name: basename(bankPath), data: base64(readFileSync(bankPath))};
