@@ -451,6 +451,9 @@ const tests = {
       const loudest = await page.evaluate(async () =>
         (await talverin.recording()).reduce((most, sample) => Math.max(most, Math.abs(sample)), 0));
       assert.ok(loudest > 0.1, `the speaker sounded (loudest sample ${loudest})`);
+      // The opening still plays: a break leaves it to play out, a second one stops it.
+      await page.keyboard.press('Control+C');
+      await waitForRowText(page, 'Ending after the music - press Ctrl+C again to stop it now', 5000);
       await page.keyboard.press('Control+C');
       await waitForState(page, 'ended', 5000);
 
