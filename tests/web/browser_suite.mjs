@@ -385,7 +385,11 @@ const tests = {
         return leaving.defaultPrevented;
       });
       assert.equal(await leaveAsks(), true, 'leaving mid-game asks first');
-      await page.keyboard.insertText('1');
+      // The count through an input method's composition, as a phone's keyboard composes a word.
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Input.imeSetComposition', {text: '1', selectionStart: 1, selectionEnd: 1});
+      await cdp.send('Input.insertText', {text: '1'});
+      await waitForRowText(page, CountPrompt + '1', 5000);
       await page.keyboard.insertText('\n');
       await waitFor(page, () => talverin.screen()[23].trimEnd().endsWith('?'), undefined, 30000);
       // The answer, a stray letter taken back with the keyboard's backspace, and its Enter.
