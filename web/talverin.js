@@ -682,6 +682,8 @@
     unicodeVersion: () => term.unicode.activeVersion,
     gateOpenedBy: () => gateOpenedBy,
     audioState: () => (audio ? audio.state : 'none'),
+    // The gain the player's sound control gives the speaker (null before the sound starts).
+    soundLevel: () => (volume ? volume.gain.value : null),
     timings: () => ({...timings}),
     sampleRate: () => (audio ? audio.sampleRate : 0),
     recording() {

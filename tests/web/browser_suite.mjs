@@ -159,6 +159,19 @@ const tests = {
                    (d) => d.textContent).some((row) => row.includes(text));
       await waitForScreen(page, readable, 'the title, readable,', 10000, 'T A L V E R I N');
       await waitForScreen(page, readable, 'the prompt, readable,', 10000, CountPrompt.trim());
+      // The sound control, by keyboard: muted, then at half volume; the browser keeps it.
+      await waitFor(page, () => talverin.soundLevel() === 1);
+      await page.focus('#mute');
+      await page.keyboard.press('Space');
+      await waitFor(page, () => talverin.soundLevel() === 0 &&
+                    document.getElementById('mute').getAttribute('aria-pressed') === 'true');
+      await page.focus('#volume');
+      for (let step = 0; step < 10; ++step) await page.keyboard.press('ArrowLeft');
+      await waitFor(page, () => talverin.soundLevel() === 0.5);
+      await page.reload();
+      await page.waitForFunction(() => window.talverin && document.activeElement?.id === 'gate');
+      assert.equal(await page.inputValue('#volume'), '50');
+      assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'false');
     });
   },
 
