@@ -368,6 +368,10 @@
     state = 'starting';
     gateOpenedBy = how;
     timings.gateOpened = performance.now();
+    // The page keeps its heading for a screen reader while the game has the screen.
+    const heading = element('title');
+    heading.classList.add('visually-hidden');
+    element('page').prepend(heading);
     element('intro').hidden = true;
     fileInput.disabled = true;
     if (!options.silent) {

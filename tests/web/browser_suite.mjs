@@ -416,7 +416,14 @@ const tests = {
       assert.match(verdict, /^CORRECT ANSWER! Excellent\./);
       const shown = await page.evaluate(() => talverin.screen().map((r) => r.trim()));
       assert.ok(shown.includes(verdict), 'the verdict told is the one shown');
-      await page.keyboard.insertText('n');
+      // The answer to another game pasted, as from a phone's clipboard.
+      await page.evaluate(() => {
+        const clipboard = new DataTransfer();
+        clipboard.setData('text/plain', 'n');
+        document.activeElement.dispatchEvent(
+            new ClipboardEvent('paste', {clipboardData: clipboard, bubbles: true, cancelable: true}));
+      });
+      await waitForRowText(page, 'Would you like to play again (y/n)? n', 5000);
       await page.keyboard.insertText('\n');
       await waitForState(page, 'ended', 30000);
       assert.equal(await page.textContent('#summary'), 'Game 1: 1 of 1 right (100 %)\n');
