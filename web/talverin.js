@@ -156,7 +156,8 @@
       return lastNowMs;
     },
     wait(deadlineMs, wakeUp) {
-      if (deadlineMs < 0) announceVerdict();
+      // The game waits once its verdict is written: the reward's tune, or the next prompt.
+      if (verdictMarker) term.write('', announceVerdict);
       waiter = {deadlineMs, wakeUp, timer: null, breaks: page.breakRequests};
       if (input.length > 0) {
         finishWait();
@@ -183,7 +184,7 @@
     },
     ended(summary) {
       state = 'ended';
-      announceVerdict();
+      if (verdictMarker) term.write('', announceVerdict);
       clearTimeout(sleepTimer);
       if (audio) audio.suspend();
       stopButton.disabled = true;
@@ -297,16 +298,22 @@
   let verdictMarker = null;  // the answer line of the Enter whose verdict is awaited
   const announced = [];      // every verdict told so far
 
+  // Once the emulator has parsed what the game wrote before its wait: the first verdict below
+  // the answer's line (and below the last verdict told, which may still be on the screen).
+  // Until the game has written one, the answer's line is kept for the next wait.
+  let lastVerdict = null;  // the line of the verdict told last
+  const below = (marker) => (marker && !marker.isDisposed ? marker.line + 1 : 0);
   function announceVerdict() {
     if (!verdictMarker) return;
-    const from = verdictMarker.isDisposed ? 0 : verdictMarker.line + 1;
-    verdictMarker.dispose();
-    verdictMarker = null;
+    const from = Math.max(below(verdictMarker), below(lastVerdict));
     const lines = [];
+    let first = -1;
     for (let row = from; row < Rows; ++row) {
       const text = screenRowText(row).trim();
       if (lines.length === 0) {
-        if (VerdictStarts.some((start) => text.startsWith(start))) lines.push(text);
+        if (!VerdictStarts.some((start) => text.startsWith(start))) continue;
+        first = row;
+        lines.push(text);
       } else if (text === '') {
         break;
       } else {
@@ -314,6 +321,10 @@
       }
     }
     if (lines.length === 0) return;
+    verdictMarker.dispose();
+    verdictMarker = null;
+    if (lastVerdict) lastVerdict.dispose();
+    lastVerdict = term.registerMarker(first - term.buffer.active.cursorY);
     verdictRegion.textContent = lines.join(' ');
     announced.push(verdictRegion.textContent);
   }

@@ -223,6 +223,10 @@ const tests = {
       assert.equal(await page.textContent('#summary'),
                    'Game 1: 1 of 2 right (50 %)\nGame 2: 1 of 1 right (100 %)\n');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+      // Each verdict told to a screen reader once, in turn, with the answer a wrong one missed.
+      const told = await page.evaluate(() => talverin.verdicts());
+      assert.deepEqual(told.map((verdict) => verdict.split('!')[0]), ['CORRECT ANSWER', 'Sorry', 'CORRECT ANSWER']);
+      assert.match(told[1], /^Sorry! This answer is not correct\. The correct answer is /);
     });
   },
 
