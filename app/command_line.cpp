@@ -70,6 +70,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       result.silent = true;
     } else if (word == "--forgiving") {
       result.forgiving = true;
+    } else if (word == "--plain") {
+      result.plain = true;
+    } else if (word == "--contrast") {
+      result.contrast = true;
+    } else if (word == "--no-history") {
+      result.noHistory = true;
+    } else if (word == "--review") {
+      result.review = true;
+    } else if (word == "--scores") {
+      result.action = CommandLineAction::ShowScores;
     } else if (isFileOption(word, "--bank") || isFileOption(word, "--check") ||
                isFileOption(word, "--list")) {
       const bool check = isFileOption(word, "--check");
@@ -138,12 +148,21 @@ std::string usageText() {
          "                [--category NAME] --bank FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --check FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --list FILE\n"
+         "       talverin --scores\n"
+         "Each way of playing also takes --plain, --contrast, --review and --no-history.\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
          "\n"
          "  --silent      play with no sound at all, with the same timing\n"
          "  --forgiving   take an answer typed in another letter case, without its accents\n"
          "                or with spaces before or after it as right\n"
          "  -n, --count N ask N questions in the first game without asking how many\n"
+         "  --plain       play in plain lines of text, for a screen reader or a braille\n"
+         "                display (also when TERM is dumb or unset)\n"
+         "  --contrast    show every colour pair at 4.5:1 contrast or more, on a\n"
+         "                256-colour terminal\n"
+         "  --review      ask first the questions due again by your own answers, then new ones\n"
+         "  --no-history  keep nothing of this run's answers\n"
+         "  --scores      print your past games and each source's totals, then leave\n"
          "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
          "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
          "  --list FILE   print every question of FILE as the game asks it, then leave\n"
@@ -173,6 +192,7 @@ int answerWithoutPlaying(const CommandLine& commandLine) {
     case CommandLineAction::Play:
     case CommandLineAction::CheckBank:
     case CommandLineAction::ListBank:
+    case CommandLineAction::ShowScores:
       break;
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "quiz/quiz_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,6 +32,40 @@ void startUp(QuizServices& s) {
   openingCue(s);
 }
 
+int unaskedOf(const std::vector<int>& records, const AskedMarks& marks) {
+  int unasked = 0;
+  for (const int record : records)
+    unasked += marks.mark[static_cast<std::size_t>(record)] == 0 ? 1 : 0;
+  return unasked;
+}
+
+// The first record of `records` the run has not asked yet, marked asked; 0 when none is left.
+int takeUnasked(const std::vector<int>& records, AskedMarks& marks) {
+  for (const int record : records) {
+    if (marks.mark[static_cast<std::size_t>(record)] == 0) {
+      marks.mark[static_cast<std::size_t>(record)] = 1;
+      return record;
+    }
+  }
+  return 0;
+}
+
+// One of `records` the run has not asked yet, drawn at random and marked asked; 0 when none is
+// left.
+int drawUnasked(const std::vector<int>& records, RandomSource& random, AskedMarks& marks) {
+  const int unasked = unaskedOf(records, marks);
+  if (unasked == 0) return 0;
+  int skip = std::min(static_cast<int>(nextRandom(random) * unasked), unasked - 1);
+  for (const int record : records) {
+    auto& mark = marks.mark[static_cast<std::size_t>(record)];
+    if (mark != 0) continue;
+    if (skip-- > 0) continue;
+    mark = 1;
+    return record;
+  }
+  return 0;
+}
+
 // Asks for the number of questions until the answer is one the run can ask.
 // A count that is zero, negative, fractional, too large for the records left,
 // or beyond single precision is refused by printing the prompt again. The
@@ -39,6 +74,12 @@ void startUp(QuizServices& s) {
 float askForCount(QuizServices& s) {
   TextConsole& c = s.console;
   if (unaskedCount(s.marks) == 0) clearMarks(s.marks);
+  if (s.review) {
+    const int due = unaskedOf(s.dueRecords, s.marks);
+    printText(c, std::to_string(due) + (due == 1 ? " question is" : " questions are") +
+                     " due for review.");
+    endLine(c);
+  }
   for (;;) {
     printText(c, "There are ");
     printNumber(c, static_cast<float>(unaskedCount(s.marks)));
@@ -105,7 +146,9 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   printNumber(c, game.asked);
   endLine(c);
   endLine(c);
-  const int recordNumber = drawQuestion(s.random, s.marks);
+  int recordNumber = takeUnasked(s.dueRecords, s.marks);
+  if (recordNumber == 0) recordNumber = drawUnasked(s.newRecords, s.random, s.marks);
+  if (recordNumber == 0) recordNumber = drawQuestion(s.random, s.marks);
   const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
   printQuestion(c, record);
   const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c) : readText(c);
@@ -117,6 +160,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   GameScore& score = s.scores.back();
   score.answered += 1;
   score.correct += right ? 1 : 0;
+  if (s.answered) s.answered(static_cast<int>(s.scores.size()), recordNumber, right);
   if (right) {
     setColours(c, CorrectForeground, CorrectBackground);
     if (cited) {

@@ -43,6 +43,11 @@ struct RunSettings {
   bool forgiving = false;                               // judge answers kindly
   const QuestionList* questions = &builtInQuestions();  // the built-in bank, or a file's
   int firstGameCount = 0;  // the first game's questions, asked without the count prompt; 0 asks
+  // Told of every answer once it is judged (the history); review: what is asked first.
+  std::function<void(int gameNumber, int recordNumber, bool right)> answered{};
+  bool review = false;
+  std::vector<int> dueRecords{};
+  std::vector<int> newRecords{};
 };
 
 // One run on a front end, from the title to the end sequence: the one place where a run's parts

@@ -28,4 +28,12 @@ struct QuizServices {
   const QuestionList* questions = &builtInQuestions();  // the built-in bank, or a file's
   int firstGameCount = 0;  // the first game's number of questions, asked without the count
                            // prompt (from 1 to the questions in use); 0: the prompt asks it
+  // Told of every answer once it is judged: the game's number in the run, the record and
+  // whether it was right (the history).
+  std::function<void(int gameNumber, int recordNumber, bool right)> answered{};
+  // Review: the records due again, most overdue first, then the ones never answered; they are
+  // asked before any other, and the count prompt says how many due ones are left.
+  bool review = false;
+  std::vector<int> dueRecords{};
+  std::vector<int> newRecords{};
 };

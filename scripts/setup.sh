@@ -7,7 +7,7 @@
 set -eu
 
 # Building and playing: the compiler, the build tools and the libraries the game uses.
-PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev"
+PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev nettle-dev"
 if [ "${1:-}" = web ]; then
     # The page's compiler, its font, and the server that serves it; fontTools and brotli cut
     # the font down to the characters the game draws, as WOFF2.

@@ -143,6 +143,21 @@ TEST(CommandLine, ForgivingIsAWayToPlay) {
   EXPECT_EQ(parseCommandLine(withValue).action, CommandLineAction::Refuse);
 }
 
+// The accessibility and history switches are ways to play, together or alone; --scores is an
+// answer of its own.
+TEST(CommandLine, PlainContrastReviewAndNoHistoryAreWaysToPlay) {
+  const std::string_view all[] = {"--plain", "--contrast", "--review", "--no-history"};
+  const CommandLine result = parseCommandLine(all);
+  EXPECT_EQ(result.action, CommandLineAction::Play);
+  EXPECT_TRUE(result.plain && result.contrast && result.review && result.noHistory);
+  const CommandLine none = parseCommandLine(std::span<const std::string_view>{});
+  EXPECT_FALSE(none.plain || none.contrast || none.review || none.noHistory);
+  const std::string_view scores[] = {"--scores"};
+  EXPECT_EQ(parseCommandLine(scores).action, CommandLineAction::ShowScores);
+  const std::string_view withValue[] = {"--plain=yes"};
+  EXPECT_EQ(parseCommandLine(withValue).action, CommandLineAction::Refuse);
+}
+
 // --count N, --count=N and -n N give the first game's count; firstGameCount checks it against the
 // questions in use once they are known, and refuses anything but a whole number in range.
 TEST(CommandLine, CountTakesTheNumberAfterIt) {
