@@ -496,7 +496,8 @@ const tests = {
     }
   },
 
-  // Loaded once from its site, the page plays on with the site gone and the network off.
+  // Loaded once from its site, the page can be installed, and plays on with the site gone and
+  // the network off.
   async offline() {
     const server = await servePage(root);
     const browser = await launchBrowser();
@@ -506,6 +507,9 @@ const tests = {
         const ready = await navigator.serviceWorker.ready;
         return ready.active?.state === 'activated' && navigator.serviceWorker.controller !== null;
       }, undefined, 30000);
+      // A class can install it as an app.
+      const cdp = await page.context().newCDPSession(page);
+      assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
       server.close();
       await page.context().setOffline(true);
       await page.goto(server.url + '?silent');
