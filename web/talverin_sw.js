@@ -26,14 +26,17 @@ self.addEventListener('fetch', (event) => {
   const navigation = request.mode === 'navigate';
   event.respondWith((async () => {
     const cache = await caches.open(CacheName);
-    const kept = await cache.match(request, {ignoreSearch: navigation});
-    if (kept) return kept;
+    const own = navigation || PageFiles.includes(new URL(request.url).pathname.split('/').pop());
+    if (own) {
+      const kept = await cache.match(request, {ignoreSearch: navigation});
+      if (kept) return kept;
+    }
     try {
       const response = await fetch(request);
       if (response.ok) cache.put(request, response.clone());
       return response;
     } catch (failure) {
-      const before = await caches.match(request, {ignoreSearch: navigation});
+      const before = await cache.match(request, {ignoreSearch: navigation});
       if (before) return before;
       throw failure;
     }

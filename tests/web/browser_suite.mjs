@@ -499,23 +499,32 @@ const tests = {
   // Loaded once from its site, the page can be installed, and plays on with the site gone and
   // the network off.
   async offline() {
-    const server = await servePage(root);
+    const examples = resolve(process.env.TALVERIN_EXAMPLES_DIR || 'doc/examples');
+    const server = await servePage(root, {'/questions/ruth.gift': join(examples, 'ruth.gift')});
     const browser = await launchBrowser();
+    const withFile = '?silent&file=questions/ruth.gift';
     try {
       const page = await openPage(browser, server.url, {clock: Noon});
       await waitFor(page, async () => {
         const ready = await navigator.serviceWorker.ready;
         return ready.active?.state === 'activated' && navigator.serviceWorker.controller !== null;
       }, undefined, 30000);
+      // The teacher's file, fetched once through the worker, which keeps it too.
+      await page.goto(server.url + withFile);
+      await waitFor(page, () => /^ruth\.gift: \d+ question/.test(
+          document.getElementById('messages').textContent));
       // A class can install it as an app.
       const cdp = await page.context().newCDPSession(page);
       assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
       server.close();
       await page.context().setOffline(true);
-      await page.goto(server.url + '?silent');
+      await page.goto(server.url + withFile);
       await page.waitForFunction(() => window.talverin && document.activeElement?.id === 'gate');
+      await waitFor(page, () => /^ruth\.gift: \d+ question/.test(
+          document.getElementById('messages').textContent));
       await page.keyboard.press('Enter');
-      await waitForCountPrompt(page);
+      await waitForScreen(page, () => /There are +\d+ +questions available/.test(
+          talverin.screen().join('')) && talverin.cursor().row === 24, 'the file\'s count prompt');
       await page.keyboard.press('Control+C');
       await waitForState(page, 'ended', 5000);
     } finally {
