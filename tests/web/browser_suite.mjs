@@ -580,7 +580,7 @@ const tests = {
           document.getElementById('messages').textContent));
       await page.keyboard.press('Enter');
       await waitForScreen(page, () => /There are +\d+ +questions available/.test(
-          talverin.screen().join('')) && talverin.cursor().row === 24, 'the file\'s count prompt');
+          talverin.screen()[talverin.cursor().row - 1] ?? ''), 'the file\'s count prompt');
       await page.keyboard.press('Control+C');
       await waitForState(page, 'ended', 5000);
     } finally {
