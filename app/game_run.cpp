@@ -69,7 +69,9 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
   }
   ending = true;
   prepareRunEnd(output->audible(), tones, sayEnding);
-  endProgram(tones, [&terminal] { terminal.restore(); });
+  // The device may yet fail to open, or be lost, while the music plays out.
+  endProgram(
+      tones, [&terminal] { terminal.restore(); }, [&output] { return output->audible(); });
   strayOutput.release();
   std::fputs(scoreLines(services.scores).c_str(), stdout);
   if (const std::string note = output->statusMessage(); !note.empty()) {

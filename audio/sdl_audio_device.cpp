@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -71,6 +72,7 @@ struct SdlAudioDevice::Link {
   std::int64_t wantedSince = Never;    // game ns sound was first wanted of a device not open
   std::atomic<std::int64_t> renderedUntil{Never};  // game ns the stream has rendered up to
   bool latencyChosen = false;  // PULSE_LATENCY_MSEC was set by the player: it is left alone
+  bool playsNothing = false;   // SDL's driver is one that plays nowhere: nobody hears the music
   Loader load;
 };
 
@@ -169,11 +171,10 @@ class DeviceThread {
   // latest sound was scheduled, nor within RetryEvery.
   bool mayOpen(std::int64_t now) const {
     const Link& link = *link_;
-    return wanted(now) &&
-           (link.failedAt == Never ||
-            (link.scheduledSinceFailure && now >= link.failedAt + ns(SdlAudioDevice::RetryEvery)));
+    return wanted(now) && mayOpenAgain(now, link.failedAt, link.scheduledSinceFailure,
+                                       ns(SdlAudioDevice::RetryEvery));
   }
-  DeviceEvent openFailed(std::int64_t now, const std::string& why);
+  DeviceEvent openFailed(Lock& hold, std::int64_t from, const std::string& why);
   void drain(Lock& hold);
   DeviceEvent awaitEvent(Lock& hold, DeviceState state);
   DeviceEvent open(Lock& hold);
@@ -275,15 +276,21 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
   }
 }
 
-DeviceEvent DeviceThread::openFailed(std::int64_t now, const std::string& why) {
+// `from`: the game time sound was wanted from, which the failure cost. The next try is timed from
+// the failure's own end, so that an open that takes long (a server that must be started first)
+// is still tried no more than once every RetryEvery.
+DeviceEvent DeviceThread::openFailed(Lock& hold, std::int64_t from, const std::string& why) {
   Link& link = *link_;
+  hold.unlock();
+  const std::int64_t now = gameNow(link);
+  hold.lock();
   link.failedAt = now;
   link.scheduledSinceFailure = false;
   if (link.firstOpened == Never) {
     if (link.failure.empty()) link.failure = why;  // the first reason: later ones only echo it
   } else if (!link.lost) {
     link.lost = true;
-    (link.lostAt == Never ? link.lostAt : link.lostAgainAt) = now;
+    (link.lostAt == Never ? link.lostAt : link.lostAgainAt) = from;
   }
   return DeviceEvent::OpenFailed;
 }
@@ -322,7 +329,7 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   if (!link.latencyChosen && !subsystem_) askServerAhead(bufferFrames_);
   if (!sdl_) {
     unlocked(hold, true, [&] { sdl_ = link.load(why); });
-    if (!sdl_) return openFailed(openFrom, "no audio output could be started (" + why + ")");
+    if (!sdl_) return openFailed(hold, openFrom, "no audio output could be started (" + why + ")");
     sdl_->logSetOutputFunction(&discardSdlLog, nullptr);
     // Signals belong to the game's thread; SDL must not install handlers of its own.
     sdl_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -332,8 +339,12 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   if (!subsystem_) {
     unlocked(hold, true, [&] { subsystem_ = sdl_->initSubSystem(SDL_INIT_AUDIO) == 0; });
     if (!subsystem_) {
-      return openFailed(openFrom, failureText("no audio output could be started", *sdl_));
+      return openFailed(hold, openFrom, failureText("no audio output could be started", *sdl_));
     }
+    // A driver that plays nowhere (chosen by name: SDL never falls back to it) opens as any
+    // other and keeps the timing, but nobody hears it.
+    const char* driver = sdl_->getCurrentAudioDriver ? sdl_->getCurrentAudioDriver() : nullptr;
+    link.playsNothing = driver != nullptr && std::string_view(driver) == "dummy";
   }
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(PreferredRateHz);
@@ -354,7 +365,7 @@ DeviceEvent DeviceThread::open(Lock& hold) {
     // Released, so that the next try starts SDL afresh (a server started since is found).
     unlocked(hold, true, [this] { sdl_->quitSubSystem(SDL_INIT_AUDIO); });
     subsystem_ = false;
-    return openFailed(openFrom, text);
+    return openFailed(hold, openFrom, text);
   }
   device_ = device;
   const std::uint32_t rate =
@@ -609,22 +620,14 @@ void SdlAudioDevice::soundExpected() {
 bool SdlAudioDevice::audible() const {
   std::lock_guard<std::mutex> hold(link_->lock);
   const Link& link = *link_;
-  switch (link.state) {
-    case DeviceState::Playing:
-    case DeviceState::Parked:
-      return true;
-    case DeviceState::Opening:
-      // Not absent before it has failed or taken longer than a late open may.
-      return GameClock::monotonicNs() - link.openingSince < ns(LateOpenHold);
-    case DeviceState::Closed:
-    case DeviceState::Closing:
-      // About to open for sound still to come, unless the last open failed.
-      return link.failedAt == Never && link.clock != nullptr &&
-             link.clock->now() < link.wantedUntil + ns(ParkAfter);
-    case DeviceState::Failed:
-      return false;
-  }
-  return false;
+  HearingState hearing;
+  hearing.state = link.state;
+  hearing.failedSinceOpen = link.failedAt != Never;
+  hearing.playsNothing = link.playsNothing;
+  hearing.openingForNs = GameClock::monotonicNs() - link.openingSince;
+  hearing.lateOpenHoldNs = ns(LateOpenHold);
+  hearing.soundLeft = link.clock != nullptr && link.clock->now() < link.wantedUntil + ns(ParkAfter);
+  return deviceHeard(hearing);
 }
 
 std::string SdlAudioDevice::statusMessage() const {

@@ -158,7 +158,9 @@ void useFixedTime(Environment& environment, std::string_view when) {
   environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
 }
 
-void useSilentAudio(Environment& environment) { environment["SDL_AUDIODRIVER"] = "dummy"; }
+// A device that plays, at a sound card's pace, into nothing: the game waits for its music as it
+// does for a player's (SDL's dummy driver plays nowhere, and the game does not wait for it).
+void useSilentAudio(Environment& environment) { useAudioFile(environment, "/dev/null"); }
 
 void useAudioFile(Environment& environment, const std::string& path) {
   environment["SDL_AUDIODRIVER"] = "disk";
