@@ -89,6 +89,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       if (*format != "csv" && *format != "gift")
         return refused("--format takes csv or gift, not", *format);
       result.format = *format;
+    } else if (isFileOption(word, "--count") || word == "-n") {
+      const std::optional<std::string> count = fileOption("--count", arguments, at);
+      if (!count) return refused("a number must follow", word == "-n" ? "-n" : "--count");
+      result.count = *count;
     } else if (isFileOption(word, "--category")) {
       const std::optional<std::string> category = fileOption("--category", arguments, at);
       if (!category) return refused("a category's name must follow", "--category");
@@ -100,6 +104,28 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   return result;
 }
 
+FirstGameCount firstGameCount(const CommandLine& commandLine, int available) {
+  FirstGameCount result;
+  if (commandLine.count.empty()) return result;
+  const std::string& word = commandLine.count;
+  // Digits only: no sign, no spaces, no fraction, no exponent; leading zeros are no matter.
+  long value = 0;
+  bool whole = word.find_first_not_of("0123456789") == std::string::npos;
+  for (const char c : word) {
+    if (!whole) break;
+    value = value * 10 + (c - '0');
+    if (value > available) break;
+  }
+  if (whole && value >= 1 && value <= available) {
+    result.questions = static_cast<int>(value);
+    return result;
+  }
+  result.refusal = "talverin: --count takes a whole number from 1 to " + std::to_string(available) +
+                   ", the questions available, not '" + shownText(word) + "'" +
+                   std::string(HelpHint);
+  return result;
+}
+
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -107,9 +133,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-  return "Usage: talverin [--silent] [--forgiving]\n"
-         "       talverin [--silent] [--forgiving] [--format csv|gift] [--category NAME]\n"
-         "                --bank FILE\n"
+  return "Usage: talverin [--silent] [--forgiving] [--count N]\n"
+         "       talverin [--silent] [--forgiving] [--count N] [--format csv|gift]\n"
+         "                [--category NAME] --bank FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --check FILE\n"
          "       talverin [--format csv|gift] [--category NAME] --list FILE\n"
          "A colour quiz on the Hebrew Bible for the terminal.\n"
@@ -117,6 +143,7 @@ std::string usageText() {
          "  --silent      play with no sound at all, with the same timing\n"
          "  --forgiving   take an answer typed in another letter case, without its accents\n"
          "                or with spaces before or after it as right\n"
+         "  -n, --count N ask N questions in the first game without asking how many\n"
          "  --bank FILE   play the questions of FILE instead of the built-in ones\n"
          "  --check FILE  say how many questions FILE holds and what it leaves out, then leave\n"
          "  --list FILE   print every question of FILE as the game asks it, then leave\n"

@@ -23,6 +23,8 @@ struct CommandLine {
   std::string checkFile;   // for CheckBank and ListBank
   std::string format;      // "csv" or "gift" from --format; empty: the file's name or text says
   std::string category;    // play only the questions under this category of the file
+  std::string count;       // from --count (-n): the first game's number of questions, as typed;
+                           // empty: the first game asks for it
   std::string refusal;     // for Refuse: the one line for standard error, newline included
 };
 
@@ -32,9 +34,19 @@ constexpr int UsageErrorStatus = 2;
 // Reads the arguments after the program name, left to right: the first of --help, --version or
 // a word the game does not take decides, so `talverin --help --bogus` still helps. After "--"
 // every word is an operand, and the game takes none. --bank, --check and --list take the next
-// word as their file (or what follows "="), --format its format and --category its name.
+// word as their file (or what follows "="), --format its format, --category its name and
+// --count (-n) its number, which firstGameCount checks against the questions in use.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The first game's number of questions from --count, once the questions in use are known:
+// `available` of them. 0 without --count; for a count that is not a whole number from 1 to
+// `available`, the refusal line (for standard error, with the range) in `refusal`.
+struct FirstGameCount {
+  int questions = 0;
+  std::string refusal;
+};
+FirstGameCount firstGameCount(const CommandLine& commandLine, int available);
 
 // The text --help prints on standard output.
 std::string usageText();

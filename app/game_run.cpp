@@ -58,6 +58,7 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
         soundClock.pause(ClosingPause);
       }};
   services.forgiving = settings.forgiving;
+  services.firstGameCount = firstGameCount(settings, questionCount(questions)).questions;
   services.questions = &questions;
   try {
     runQuizToItsEnd(services);

@@ -31,6 +31,13 @@ int main(int argc, char** argv) {
     questionFile = loadQuestionFile(commandLine.bankFile, choice);
     if (!questionFile) return 1;
   }
+  // So is a count beyond the questions in use.
+  const FirstGameCount count = firstGameCount(
+      commandLine, questionCount(questionFile ? questionFile->list : builtInQuestions()));
+  if (!count.refusal.empty()) {
+    std::fputs(count.refusal.c_str(), stderr);
+    return UsageErrorStatus;
+  }
   if (!runningInTerminal()) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
     return 1;

@@ -180,7 +180,13 @@ void showSummary(QuizServices& s, const GameCounters& game) {
 bool playOneGame(QuizServices& s) {
   TextConsole& c = s.console;
   GameCounters game;
-  game.requested = askForCount(s);
+  // A count given beforehand (--count) is the first game's, without the prompt; every later game
+  // asks it.
+  if (s.scores.empty() && s.firstGameCount > 0) {
+    game.requested = static_cast<float>(s.firstGameCount);
+  } else {
+    game.requested = askForCount(s);
+  }
   s.scores.push_back({static_cast<int>(game.requested), 0, 0});
   endLine(c);
   while (game.asked != game.requested) askQuestion(s, game);

@@ -26,4 +26,6 @@ struct QuizServices {
   bool forgiving = false;              // judge answers regardless of letter case and spaces
   std::vector<GameScore> scores{};     // the run's games so far, the one under way last
   const QuestionList* questions = &builtInQuestions();  // the built-in bank, or a file's
+  int firstGameCount = 0;  // the first game's number of questions, asked without the count
+                           // prompt (from 1 to the questions in use); 0: the prompt asks it
 };

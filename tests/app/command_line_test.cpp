@@ -143,6 +143,56 @@ TEST(CommandLine, ForgivingIsAWayToPlay) {
   EXPECT_EQ(parseCommandLine(withValue).action, CommandLineAction::Refuse);
 }
 
+// --count N, --count=N and -n N give the first game's count; firstGameCount checks it against the
+// questions in use once they are known, and refuses anything but a whole number in range.
+TEST(CommandLine, CountTakesTheNumberAfterIt) {
+  const std::string_view spaced[] = {"--count", "5", "--silent"};
+  const std::string_view joined[] = {"--count=5"};
+  const std::string_view shortForm[] = {"-n", "5"};
+  for (const auto& words :
+       {std::span<const std::string_view>(spaced), std::span<const std::string_view>(joined),
+        std::span<const std::string_view>(shortForm)}) {
+    const CommandLine result = parseCommandLine(words);
+    EXPECT_EQ(result.action, CommandLineAction::Play);
+    EXPECT_EQ(result.count, "5");
+    EXPECT_EQ(firstGameCount(result, 250).questions, 5);
+    EXPECT_EQ(firstGameCount(result, 250).refusal, "");
+  }
+  EXPECT_EQ(firstGameCount(parseCommandLine(std::span<const std::string_view>{}), 250).questions,
+            0);
+  const std::string_view missing[] = {"--count"};
+  EXPECT_EQ(parseCommandLine(missing).refusal,
+            "talverin: a number must follow '--count'; try 'talverin --help'\n");
+  const std::string_view missingShort[] = {"-n"};
+  EXPECT_EQ(parseCommandLine(missingShort).refusal,
+            "talverin: a number must follow '-n'; try 'talverin --help'\n");
+  const std::string_view empty[] = {"--count="};
+  EXPECT_EQ(parseCommandLine(empty).action, CommandLineAction::Refuse);
+}
+
+TEST(CommandLine, CountOutOfRangeIsRefusedWithTheRange) {
+  CommandLine line;
+  line.count = "250";
+  EXPECT_EQ(firstGameCount(line, 250).questions, 250);
+  line.count = "007";
+  EXPECT_EQ(firstGameCount(line, 250).questions, 7);
+  for (const std::string word :
+       {"0", "251", "-1", "+3", "2.5", "1e2", " 3", "3 ", "abc", "99999999999999999999999"}) {
+    line.count = word;
+    const FirstGameCount count = firstGameCount(line, 250);
+    EXPECT_EQ(count.questions, 0) << word;
+    EXPECT_EQ(count.refusal,
+              "talverin: --count takes a whole number from 1 to 250, the questions "
+              "available, not '" +
+                  word + "'; try 'talverin --help'\n")
+        << word;
+  }
+  line.count = "4";
+  EXPECT_EQ(firstGameCount(line, 3).refusal,
+            "talverin: --count takes a whole number from 1 to 3, the questions available, not "
+            "'4'; try 'talverin --help'\n");
+}
+
 // What writeAndClose said on its error stream.
 std::string errorsOf(std::FILE* errors) {
   std::rewind(errors);

@@ -85,8 +85,10 @@ TEST_P(GameOptions, AnswerAsAUnixProgramDoes) {
 
 const std::string NeedsATerminal = "talverin: this game needs a terminal[^\n]*\n";
 const std::string Usage =
-    "Usage: talverin \\[--silent\\] \\[--forgiving\\]\n"
-    "[^]*--silent[^]*--forgiving[^]*-h, --help[^]*--version[^]*\n";
+    "Usage: talverin \\[--silent\\] \\[--forgiving\\] \\[--count N\\]\n"
+    "[^]*--silent[^]*--forgiving[^]*-n, --count N[^]*-h, --help[^]*--version[^]*\n";
+const std::string CountRange =
+    "talverin: --count takes a whole number from 1 to 250, the questions available, not ";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GameOptions,
@@ -115,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
         // "--" alone only ends the options: the game goes on as without it.
         OptionCase{{"--"}, Where::Pipe, 1, "", NeedsATerminal, false},
         OptionCase{{"--silent"}, Where::Pipe, 1, "", NeedsATerminal, false},
+        // A count in range goes on to the terminal; one out of range is refused before it.
+        OptionCase{{"--count", "250"}, Where::Pipe, 1, "", NeedsATerminal, false},
+        OptionCase{{"-n", "1"}, Where::Pipe, 1, "", NeedsATerminal, false},
+        OptionCase{{"--count=251"},
+                   Where::Pipe,
+                   2,
+                   "",
+                   CountRange + "'251'; try 'talverin --help'\n",
+                   false},
+        OptionCase{
+            {"-n", "0"}, Where::Pipe, 2, "", CountRange + "'0'; try 'talverin --help'\n", false},
+        OptionCase{{"--count", "2.5"},
+                   Where::Pipe,
+                   2,
+                   "",
+                   CountRange + "'2\\.5'; try 'talverin --help'\n",
+                   false},
+        OptionCase{{"--count"},
+                   Where::Pipe,
+                   2,
+                   "",
+                   "talverin: a number must follow '--count'; try 'talverin --help'\n",
+                   false},
         OptionCase{{}, Where::Terminal, 0, "", "", true},
         OptionCase{{"--silent"}, Where::Terminal, 0, "", "", false}));
 

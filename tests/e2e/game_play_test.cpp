@@ -178,6 +178,41 @@ TEST(GamePlay, RefusedCountIsAskedAgainOnTheNextRow) {
   EXPECT_EQ(game.output().find("Error"), std::string::npos);
 }
 
+// With --count the first game asks that many questions without the count prompt: the title, and
+// the first question where the prompt would stand once the opening has had its time; another game
+// asks its count as usual.
+TEST(GamePlay, CountOptionStartsTheFirstGameWithoutThePrompt) {
+  SessionOptions options = gameOptions();
+  options.command.insert(options.command.end(), {"--count", "2"});
+  const auto started = std::chrono::steady_clock::now();
+  VtSession game(options);
+  GameReplay replay;
+  ASSERT_TRUE(game.waitForText("T A L V E R I N"));
+  const QuestionRecord& first = waitForNextQuestion(game, replay);
+  expectCountPromptAfterOpening(started);
+  EXPECT_EQ(game.rowTrimmed(24), std::string(first.question) + "?");
+  EXPECT_EQ(game.rowTrimmed(22), "Question # 1");
+  EXPECT_EQ(game.rowTrimmed(21), "");
+  EXPECT_EQ(game.rowTrimmed(20), "");
+  EXPECT_EQ(game.rowTrimmed(19), "");
+  EXPECT_EQ(game.rowTrimmed(18), "   Talverin is made and owned by The Talverin Players.");
+  for (int row = 1; row <= 24; ++row)
+    EXPECT_EQ(game.rowTrimmed(row).find("There are"), std::string::npos) << game.dump();
+  game.type(std::string(first.answer) + "\r");
+  replay.rewardChoice();
+  waitForNextQuestion(game, replay);
+  game.type("no such answer\r");
+  ASSERT_TRUE(game.waitForText("You answered  1 questions correctly, out of  2  asked."));
+  ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
+  ASSERT_TRUE(game.waitForCursorVisible());
+  game.type("y\r");
+  ASSERT_TRUE(waitForPrompt(
+      game, "There are  248  questions available. How many do you want to be asked?"));
+  pressCtrlCTwice(game);
+  EXPECT_EQ(game.waitForExit(10s), exitedWith(0));
+  EXPECT_TRUE(showsRow(game, "Game 1: 1 of 2 right (50 %)")) << game.dump();
+}
+
 TEST(GamePlay, CtrlCEndsTheGameAfterTheQueuedMusic) {
   VtSession game(gameOptions());
   ASSERT_TRUE(waitForCountPrompt(game));

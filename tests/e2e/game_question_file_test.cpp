@@ -66,6 +66,31 @@ TEST_F(QuestionFiles, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
                          ":7: left out: a description, which asks nothing\n");
 }
 
+// --count is checked against the questions in use, a file's (after --category) before the built-in
+// ones, and refused before the terminal is touched.
+TEST_F(QuestionFiles, CountIsRefusedBeyondTheFilesQuestions) {
+  const std::string csvExample = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.csv";
+  const PipedRun over =
+      runPiped({TALVERIN_PATH, "--bank", csvExample, "--count", "26"}, defaultEnvironment());
+  EXPECT_EQ(over.status, exitedWith(2));
+  EXPECT_EQ(over.out, "");
+  EXPECT_EQ(over.err,
+            "talverin: --count takes a whole number from 1 to 25, the questions available, not "
+            "'26'; try 'talverin --help'\n");
+  const PipedRun all =
+      runPiped({TALVERIN_PATH, "-n", "25", "--bank", csvExample}, defaultEnvironment());
+  EXPECT_EQ(all.status, exitedWith(1));
+  EXPECT_EQ(all.err, "talverin: this game needs a terminal; run it in a terminal window.\n");
+  const std::string giftExample = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.gift";
+  const PipedRun chapter = runPiped(
+      {TALVERIN_PATH, "--category", "Ruth/Chapter 1", "--bank", giftExample, "--count", "11"},
+      defaultEnvironment());
+  EXPECT_EQ(chapter.status, exitedWith(2));
+  EXPECT_EQ(chapter.err,
+            "talverin: --count takes a whole number from 1 to 10, the questions available, not "
+            "'11'; try 'talverin --help'\n");
+}
+
 // Messages about a file never carry what could drive or reorder the terminal: a right-to-left
 // override in a file's name or in an answer is written as an escape. What the terminal cannot
 // show is named by line, as a warning. --format and --category choose before reading.

@@ -7,9 +7,9 @@
 
 #include "console/text_console.h"
 #include "quiz/quiz_services.h"
+#include "sound/tone_queue.h"
 #include "tests/support/manual_sound_clock.h"
 #include "tests/support/recording_tone_output.h"
-#include "sound/tone_queue.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_terminal.h"
 
@@ -17,7 +17,8 @@
 constexpr double NoonSeconds = 43200.0;
 
 // A terminal that also notes the sound clock's time when a text first
-// appears on row 24, where every new line is printed once the screen is full.
+// appears on row 24, where every new line is printed once the screen is full,
+// and the screen and the time when the game first waits for a line.
 class ClockedTerminal : public ScriptedTerminal {
  public:
   explicit ClockedTerminal(const ManualSoundClock& clock) : clock_(clock) {}
@@ -26,8 +27,14 @@ class ClockedTerminal : public ScriptedTerminal {
     if (!countPromptTick && trimmedRowText(screen, screen.cursorRow).rfind("There are", 0) == 0) {
       countPromptTick = clock_.ticksElapsed();
     }
+    if (!firstInputTick && screen.cursorVisible) {
+      firstInputTick = clock_.ticksElapsed();
+      firstInputScreen = screen;
+    }
   }
   std::optional<std::uint64_t> countPromptTick;
+  std::optional<std::uint64_t> firstInputTick;
+  std::optional<Screen> firstInputScreen;
 
  private:
   const ManualSoundClock& clock_;

@@ -159,6 +159,84 @@ TEST_F(ThreeQuestionGame, CountPromptWaitsForTheSixteenthNoteOfTheOpening) {
 
 class QuizRun : public testing::Test, protected GameFixture {};
 
+// The tick on which the count prompt appears: once the opening's first 16 notes have played.
+std::uint64_t countPromptTickOfTheOpening() {
+  RecordingToneSink opening;
+  TuneState settings;
+  playTune(settings, opening, OpeningTuneFirstPart);
+  return 1 + std::accumulate(opening.events.begin(), opening.events.begin() + 16, std::uint64_t{0},
+                             [](std::uint64_t sum, const ToneEvent& e) {
+                               return sum + e.soundTicks + e.gapTicks;
+                             });
+}
+
+// With a count given beforehand (--count), the first game asks that many questions without the
+// prompt: the title and the opening as ever, the first question where the prompt would stand,
+// once the opening's first 16 notes have played; the next game asks its count as usual.
+TEST_F(QuizRun, AGivenCountStartsTheFirstGameWithoutThePrompt) {
+  services.firstGameCount = 2;
+  DrawReplay replay;
+  const QuestionRecord& first = fetchQuestion(replay.draw());
+  terminal.pushLine(first.answer);
+  terminal.pushLine("");
+  terminal.pushLine("y");
+  terminal.pushLine("1");
+  terminal.pushLine("");
+  terminal.pushLine("n");
+  runQuiz(services);
+
+  ASSERT_TRUE(terminal.firstInputScreen.has_value());
+  const Screen& asking = *terminal.firstInputScreen;
+  const std::vector<std::string> rows = screenRows(asking);
+  // The title's rows from the first on, as the prompt's game shows them until its prompt.
+  for (const std::string& row : rows) EXPECT_EQ(row.rfind("There are", 0), std::string::npos);
+  // The rows of the prompt's game at its first question, the prompt's own row left blank: the
+  // title's last rows, the blank row after it, the prompt's, the two its answer leaves, the header.
+  const std::vector<std::string> bottom{"   Talverin is made and owned by The Talverin Players.",
+                                        "",
+                                        "",
+                                        "",
+                                        "Question # 1",
+                                        "",
+                                        std::string(first.question) + "?"};
+  ASSERT_EQ(asking.cursorRow, WindowRows);
+  for (std::size_t i = 0; i < bottom.size(); ++i) {
+    const int row = WindowRows - static_cast<int>(bottom.size() - 1 - i);
+    EXPECT_EQ(trimmedRowText(asking, row), bottom[i]) << "row " << row;
+  }
+  EXPECT_TRUE(rowHasAttribute(asking, WindowRows, Cyan));
+  ASSERT_TRUE(terminal.firstInputTick.has_value());
+  EXPECT_EQ(*terminal.firstInputTick, countPromptTickOfTheOpening());
+
+  ASSERT_EQ(services.scores.size(), 2u);
+  EXPECT_EQ(scoreLines(services.scores),
+            "Game 1: 1 of 2 right (50 %)\nGame 2: 0 of 1 right (0 %)\n");
+  const std::vector<std::string> last = screenRows(terminal.shown());
+  EXPECT_NE(std::find(last.begin(), last.end(),
+                      "There are  248  questions available. How many do you want to be asked? 1"),
+            last.end());
+  EXPECT_EQ(terminal.pendingKeys(), 0u);
+}
+
+// Every question of the bank can be given: the run asks them all, and the next game starts afresh.
+TEST_F(QuizRun, AGivenCountOfTheWholeBankAsksEveryQuestion) {
+  services.firstGameCount = QuestionBankSize;
+  for (int q = 0; q < QuestionBankSize; ++q) terminal.pushLine("");
+  terminal.pushLine("y");
+  terminal.pushLine("1");
+  terminal.pushLine("");
+  terminal.pushLine("n");
+  runQuiz(services);
+  EXPECT_EQ(std::count(marks.mark.begin(), marks.mark.end(), 1), 1);
+  EXPECT_EQ(terminal.pendingKeys(), 0u);
+  EXPECT_EQ(scoreLines(services.scores),
+            "Game 1: 0 of 250 right (0 %)\nGame 2: 0 of 1 right (0 %)\n");
+  const std::vector<std::string> rows = screenRows(terminal.shown());
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "There are  250  questions available. How many do you want to be asked? 1"),
+            rows.end());
+}
+
 TEST_F(QuizRun, AnotherGameOnCapitalYAsksOnlyNewRecordsInSummaryColours) {
   DrawReplay replay;
   std::vector<int> records;
