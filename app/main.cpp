@@ -12,6 +12,7 @@
 #include "console/ncurses_terminal.h"
 #include "quiz/built_in_questions.h"
 #include "run/posix_crash_handler.h"
+#include "run/posix_stack_limit.h"
 #include "run/posix_stray_output.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   }
   if (!runningInTerminal()) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
+    return 1;
+  }
+  if (const std::string why = makeRoomForTheStack(); !why.empty()) {
+    std::fprintf(stderr, "talverin: %s.\n", why.c_str());
     return 1;
   }
   // A sound device that goes away under us (a pipe whose reader quit) must
