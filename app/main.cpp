@@ -43,6 +43,13 @@ int main(int argc, char** argv) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
     return 1;
   }
+  if (!terminalIsOurs()) {
+    std::fputs(
+        "talverin: this game needs a terminal of its own (Ctrl+C would not reach it); run it "
+        "from a shell in a terminal window, not in a session of its own.\n",
+        stderr);
+    return 1;
+  }
   if (const std::string why = makeRoomForTheStack(); !why.empty()) {
     std::fprintf(stderr, "talverin: %s.\n", why.c_str());
     return 1;

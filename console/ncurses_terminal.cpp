@@ -195,6 +195,11 @@ std::pair<int, int> windowSize() {
 
 bool runningInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
+bool terminalIsOurs() {
+  const pid_t session = tcgetsid(STDIN_FILENO);
+  return session != -1 && session == getsid(0);
+}
+
 NcursesTerminal::NcursesTerminal(RunSignals& signals)
     : signals_(signals), painter_(loadControls()) {
   termios found{};

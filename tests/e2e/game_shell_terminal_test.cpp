@@ -25,6 +25,20 @@ void expectShellScreen(const VtSession& shell) {
   EXPECT_TRUE(shell.cursor().visible);
 }
 
+// Started in a session of its own (setsid -w from the shell), the game's terminal is not its
+// controlling terminal, and Ctrl+C and Ctrl+Z would never reach it: it says so and does not
+// start, leaving the shell's screen as it was.
+TEST(GameInAShell, InASessionOfItsOwnItRefusesToStartAndSaysWhy) {
+  VtSession shell(interactiveShell());
+  ASSERT_TRUE(shell.waitForText("$ "));
+  shell.type(std::string("setsid -w ") + TALVERIN_PATH + "; echo \"game status $?\"\r");
+  ASSERT_TRUE(shell.waitForText("game status 1", 10s));
+  EXPECT_TRUE(shell.waitForText("talverin: this game needs a terminal of its own"));
+  expectShellScreen(shell);
+  shell.type("exit\r");
+  EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+}
+
 // Output held with Ctrl+S, then the game is asked to stop (SIGTERM) or its terminal hangs up
 // (SIGHUP): the bytes that leave the game's screen still reach the terminal, so that after
 // Ctrl+Q the shell is on its own screen with the cursor shown.
