@@ -170,7 +170,7 @@ void useAudioFile(Environment& environment, const std::string& path) {
 VtSession::VtSession(const SessionOptions& options)
     : process_(SpawnRequest{options.command, options.environment, options.rows, options.columns,
                             options.initialModes, options.addressSpaceBytes}),
-      screen_(options.rows, options.columns),
+      screen_(options.rows, options.columns, options.alternateScreen),
       lastOutputTime_(process_.startTime()) {
   // The terminal's answers (status reports, key sequences) go to the
   // program as input, like a real terminal's.

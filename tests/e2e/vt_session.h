@@ -92,6 +92,7 @@ struct SessionOptions {
   int columns = 80;
   std::optional<termios> initialModes;      // tty modes at start; the kernel's defaults if empty
   std::optional<rlim_t> addressSpaceBytes;  // the program's RLIMIT_AS (ulimit -v); none if empty
+  bool alternateScreen = true;  // false: the terminal ignores the alternate screen (VtScreen)
 };
 
 // Keys as the emulated terminal sends them, following the modes the program
