@@ -26,13 +26,31 @@ async function pageColours(page) {
   });
 }
 
-async function waitForScreen(page, test, what, timeoutMs = 30000) {
+async function waitForScreen(page, test, what, timeoutMs = 30000, arg = undefined) {
   try {
-    await waitFor(page, test, undefined, timeoutMs);
+    await waitFor(page, test, arg, timeoutMs);
   } catch (failure) {
     const shown = await page.evaluate(() => talverin.screen().join('\n'));
     throw new Error(`${what} did not show in ${timeoutMs} ms; the page shows:\n${shown}`);
   }
+}
+
+// Waits until the page shows `want`: its rows (`screen`, 25 strings), their colours (`colors`, as
+// pageColours writes them) and, when given, the cursor (`cursor`, [row, column]), all at once: the
+// emulator parses what the game writes in chunks of its own, so text can stand before the colours
+// or the cursor that came with it.
+async function waitForWholeScreen(page, want, what, timeoutMs = 60000) {
+  await waitForScreen(page, (w) => {
+    const hex = (n) => (n < 0 ? '?' : n.toString(16));
+    const shown = talverin.screen();
+    if (!shown.every((r, i) => r === w.screen[i])) return false;
+    for (let r = 0; r < 25; ++r) {
+      const line = talverin.colors(r + 1).map(([fg, bg]) => hex(fg) + hex(bg)).join('');
+      if (line !== w.colors[r]) return false;
+    }
+    const c = talverin.cursor();
+    return !w.cursor || (c.row === w.cursor[0] && c.column === w.cursor[1]);
+  }, what, timeoutMs, want);
 }
 
 async function waitForRowText(page, text, timeoutMs) {
@@ -80,12 +98,15 @@ const tests = {
       assert.equal(row(screen, 18),
                    '3. Enter word answers in lower case, with no period afterwards. Capitalize first');
       assert.equal(screen[23], CountPrompt.padEnd(80));
-      for (const line of await pageColours(page)) assert.equal(line, 'f3'.repeat(80));
-      // A screen reader reads the screen's rows from the emulator's accessibility tree.
-      const read = await page.evaluate(() =>
-        Array.from(document.querySelectorAll('.xterm-accessibility-tree > div'), (d) => d.textContent));
-      assert.ok(read.some((text) => text.includes('T A L V E R I N')), 'the title is readable');
-      assert.ok(read.some((text) => text.includes(CountPrompt.trim())), 'the prompt is readable');
+      await waitForWholeScreen(page, {screen, colors: Array(25).fill('f3'.repeat(80))},
+                               'the title and the prompt in bright white on cyan', 10000);
+      // A screen reader reads the screen's rows from the emulator's accessibility tree, which the
+      // emulator fills on its next render, after the rows are drawn.
+      const readable = (text) =>
+        Array.from(document.querySelectorAll('.xterm-accessibility-tree > div'),
+                   (d) => d.textContent).some((row) => row.includes(text));
+      await waitForScreen(page, readable, 'the title, readable,', 10000, 'T A L V E R I N');
+      await waitForScreen(page, readable, 'the prompt, readable,', 10000, CountPrompt.trim());
     });
   },
 
@@ -98,17 +119,14 @@ const tests = {
       await page.keyboard.press('Enter');
       await waitForState(page, 'running');
       for (const [index, step] of expected.steps.entries()) {
-        const lines = step.screen;
-        await waitForScreen(page, new Function(`
-            const want = ${JSON.stringify(lines)};
-            const shown = talverin.screen();
-            const c = talverin.cursor();
-            return shown.every((r, i) => r === want[i]) && c.row === ${step.cursor[0]} &&
-                   c.column === ${step.cursor[1]};`), `prompt ${index + 1}`, 60000);
-        const colours = await pageColours(page);
-        for (let r = 0; r < 25; ++r) {
-          assert.equal(colours[r], step.colors[r], `prompt ${index + 1}, colours of row ${r + 1}`);
-        }
+        await waitForWholeScreen(page, step, `prompt ${index + 1}`).catch(async (failure) => {
+          // Which rows' colours differ, when the text and the cursor are right.
+          const colours = await pageColours(page);
+          for (let r = 0; r < 25; ++r) {
+            assert.equal(colours[r], step.colors[r], `prompt ${index + 1}, colours of row ${r + 1}`);
+          }
+          throw failure;
+        });
         const line = step.keys.replace('\r', '');
         if (line === 'no such answer') {
           // The wrong answer typed with the line editor's keys, which the emulator sends as
@@ -125,10 +143,15 @@ const tests = {
         await page.keyboard.press('Enter');
       }
       await waitForState(page, 'ended', 60000);
-      const screen = await page.evaluate(() => talverin.screen());
-      expected.end.screen.forEach((line, r) => assert.equal(screen[r], line, `end, row ${r + 1}`));
-      const colours = await pageColours(page);
-      expected.end.colors.forEach((line, r) => assert.equal(colours[r], line, `end, colours ${r + 1}`));
+      // The last rows the game wrote may still be on their way through the emulator.
+      await waitForWholeScreen(page, {screen: expected.end.screen, colors: expected.end.colors},
+                               'the end', 10000).catch(async (failure) => {
+        const screen = await page.evaluate(() => talverin.screen());
+        expected.end.screen.forEach((line, r) => assert.equal(screen[r], line, `end, row ${r + 1}`));
+        const colours = await pageColours(page);
+        expected.end.colors.forEach((line, r) => assert.equal(colours[r], line, `end, colours ${r + 1}`));
+        throw failure;
+      });
       assert.equal(await page.isVisible('#ended'), true);
       assert.match(await page.textContent('#ended'), /The game is over/);
       // The scores the desktop leaves on the shell's screen.
