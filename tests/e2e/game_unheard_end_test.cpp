@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/e2e/game_session.h"
 
-// When nothing can be heard, the end of the game does not wait for the closing tune: whichever
-// way the device is absent (a driver that plays nowhere, a server never reached, a socket nobody
-// listens on, too little memory for the sound library), the game ends after the last answer as
-// soon as with --silent, not once the tune would have played out.
+// A sound device that is not there: when nothing can be heard, the end of the game does not
+// wait for the closing tune, and a server that is down is tried again no more than once a
+// second, however fast the keys come.
 
 namespace e2e {
 namespace {
@@ -103,6 +107,91 @@ INSTANTIATE_TEST_SUITE_P(
                       Absence{"NoPipeWire", "pipewire", "", 0},
                       Absence{"TooLittleMemory", "pulseaudio", "", 30000}),
     [](const ::testing::TestParamInfo<Absence>& param) { return std::string(param.param.name); });
+
+// A sound server that refuses every client: each connection is taken, counted with its time,
+// and closed at once, as a server that is down fails every open.
+class RefusingServer {
+ public:
+  explicit RefusingServer(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 64) != 0) {
+      return;
+    }
+    taker_ = std::thread([this] {
+      while (!done_) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        const int client = accept(fd_, nullptr, nullptr);
+        if (client < 0) continue;
+        close(client);
+        const std::lock_guard<std::mutex> hold(lock_);
+        times_.push_back(Clock::now());
+      }
+    });
+  }
+  ~RefusingServer() {
+    done_ = true;
+    if (taker_.joinable()) taker_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  RefusingServer(const RefusingServer&) = delete;
+  RefusingServer& operator=(const RefusingServer&) = delete;
+  bool listening() const { return taker_.joinable(); }
+  // The connections taken from `from` on.
+  int connectionsSince(Clock::time_point from) const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    int count = 0;
+    for (const Clock::time_point at : times_) count += at >= from ? 1 : 0;
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> done_{false};
+  mutable std::mutex lock_;
+  std::vector<Clock::time_point> times_;
+  std::thread taker_;
+};
+
+// The server down all along; at the question, long after the opening, a key every 0.25 s for
+// 2.5 s, each of which would have a closed device get ready for the sound its Enter brings: the
+// server is asked at most once a second (each try is a connection or two), not once a key.
+TEST(GameSound, AServerThatIsDownIsTriedAtMostOnceASecondWhateverTheKeys) {
+  ScratchFolder scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string socketPath = scratch.path + "/native";
+  const RefusingServer server(socketPath);
+  ASSERT_TRUE(server.listening());
+  SessionOptions options = gameOptions();
+  options.environment["HOME"] = scratch.path;
+  options.environment["XDG_RUNTIME_DIR"] = scratch.path;
+  options.environment["SDL_AUDIODRIVER"] = "pulseaudio";
+  options.environment["PULSE_SERVER"] = "unix:" + socketPath;
+  VtSession game(options);
+  ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", StepTimeout));
+  ASSERT_TRUE(game.waitForCursorVisible(true, StepTimeout));
+  const auto firstOpen = Clock::now();
+  game.type("1\r");
+  ASSERT_TRUE(game.waitForText("Question # 1", StepTimeout));
+  ASSERT_TRUE(game.waitForCursorVisible(true, StepTimeout));
+  game.pumpFor(7s);  // the opening tune is over, and with it every try it made
+  const auto keysFrom = Clock::now();
+  for (int key = 0; key < 10; ++key) {
+    game.type(key % 2 == 0 ? "x" : "\x7f");
+    game.pumpFor(250ms);
+  }
+  const int tries = server.connectionsSince(keysFrom);
+  // 2.5 s of keys: a try at the first key and one a second after each failure, each one
+  // connection (SDL's start of its pulse driver, which fails there). Once a key: 5 and more.
+  EXPECT_LE(tries, 3) << tries << " connections in 2.5 s of keys";
+  EXPECT_GT(server.connectionsSince(firstOpen), 0) << "the game never asked the server";
+  pressCtrlCTwice(game);
+  EXPECT_EQ(game.waitForExit(10s), exitedWith(0));
+}
 
 }  // namespace
 }  // namespace e2e
