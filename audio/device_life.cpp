@@ -50,6 +50,11 @@ bool mayOpenAgain(std::int64_t nowNs, std::int64_t failedAtNs, bool scheduledSin
 
 bool deviceHeard(const HearingState& hearing) {
   if (hearing.playsNothing) return false;
+  // Lost: nobody hears anything until a device is open again.
+  if (hearing.lost && hearing.state != DeviceState::Playing &&
+      hearing.state != DeviceState::Parked) {
+    return false;
+  }
   switch (hearing.state) {
     case DeviceState::Playing:
     case DeviceState::Parked:
@@ -66,4 +71,8 @@ bool deviceHeard(const HearingState& hearing) {
       return false;
   }
   return false;
+}
+
+bool streamGone(std::int64_t nowNs, std::int64_t lastCallbackNs, std::int64_t goneAfterNs) {
+  return nowNs - lastCallbackNs >= goneAfterNs;
 }

@@ -59,6 +59,7 @@ bool mayOpenAgain(std::int64_t nowNs, std::int64_t failedAtNs, bool scheduledSin
 // What the end of the run asks the device: whether anybody may hear the music still to play.
 struct HearingState {
   DeviceState state = DeviceState::Closed;
+  bool lost = false;                // the device was lost and has not been opened again
   bool failedSinceOpen = false;     // the latest open failed (a retry is no sign of a device)
   bool playsNothing = false;        // the driver opened is one that plays nowhere (dummy)
   std::int64_t openingForNs = 0;    // how long the open in progress has taken
@@ -66,3 +67,10 @@ struct HearingState {
   bool soundLeft = false;           // sound is still wanted (a closed device is about to open)
 };
 bool deviceHeard(const HearingState& hearing);
+
+// Whether a playing stream is taken as gone: it has not called back for `goneAfterNs` of game
+// time (a stop of the game counts for nothing). Some drivers (SDL's PipeWire one) never say that
+// their server went away; the stream just stops calling back. A stall shorter than that (a
+// server or a machine held up for a moment) leaves the stream as it is. Game ns throughout;
+// `lastCallbackNs` no earlier than the stream's start.
+bool streamGone(std::int64_t nowNs, std::int64_t lastCallbackNs, std::int64_t goneAfterNs);

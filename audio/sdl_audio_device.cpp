@@ -40,10 +40,11 @@ struct SdlAudioDevice::Link {
   // is paused (no callback then).
   StreamTiming timing;
   std::optional<ToneRenderer> renderer;
-  std::atomic<std::int64_t> lastCallback{0};  // monotonic ns of the latest callback
-  std::atomic<int> fellBehind{0};             // the stream's underruns since it was opened
-  std::uint64_t continuesSeen = 0;            // the clock's continues the stream was placed for
-  std::int64_t stopsSeen = 0;                 // the clock's stopsCountedNs() at those continues
+  std::atomic<std::int64_t> lastCallback{0};      // monotonic ns of the latest callback
+  std::atomic<std::int64_t> lastCallbackGame{0};  // game ns of the latest callback, or of the start
+  std::atomic<int> fellBehind{0};                 // the stream's underruns since it was opened
+  std::uint64_t continuesSeen = 0;                // the clock's continues the stream was placed for
+  std::int64_t stopsSeen = 0;                     // the clock's stopsCountedNs() at those continues
 
   // The device thread's orders and what it tells back (taken before targetLock, see the header).
   std::mutex lock;
@@ -104,7 +105,9 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
     link.stopsSeen = stops;
   }
   const ToneSchedule schedule = link.schedule->copy();
-  placeBuffer(link.timing, link.clock->now(), count, schedule, link.renderer->quiet());
+  const std::int64_t now = link.clock->now();
+  link.lastCallbackGame = now;
+  placeBuffer(link.timing, now, count, schedule, link.renderer->quiet());
   link.renderer->render(schedule, link.timing, out, count);
   const std::int64_t muted = std::clamp<std::int64_t>(
       link.timing.silentUntilFrame - link.timing.nextFrame, 0, static_cast<std::int64_t>(count));
@@ -237,7 +240,10 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
           bool gone = false;
           unlocked(hold, false,
                    [&] { gone = sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; });
-          if (gone) return DeviceEvent::Gone;
+          if (gone || streamGone(now, link.lastCallbackGame.load(),
+                                 ns(SdlAudioDevice::SilentStreamGoneAfter))) {
+            return DeviceEvent::Gone;
+          }
           const int falls = link.fellBehind.load();
           const bool starved = falls - fallsAtCheck >= SdlAudioDevice::StarvedAfterFalls;
           fallsAtCheck = falls;
@@ -396,6 +402,8 @@ DeviceEvent DeviceThread::open(Lock& hold) {
 }
 
 void DeviceThread::start(Lock& hold) {
+  // A stream is given its time to call back from its start, not from before a park.
+  link_->lastCallbackGame = gameNow(*link_);
   unlocked(hold, false, [this] {
     // The parked thread takes the lock as soon as it is free and, unpaused, calls back at once.
     sdl_->pauseAudioDevice(device_, 0);
@@ -622,6 +630,7 @@ bool SdlAudioDevice::audible() const {
   const Link& link = *link_;
   HearingState hearing;
   hearing.state = link.state;
+  hearing.lost = link.lost;
   hearing.failedSinceOpen = link.failedAt != Never;
   hearing.playsNothing = link.playsNothing;
   hearing.openingForNs = GameClock::monotonicNs() - link.openingSince;

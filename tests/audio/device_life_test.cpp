@@ -121,9 +121,26 @@ TEST(DeviceLifeTest, TheEndWaitsOnlyForADeviceThatMayBeHeard) {
       {at(S::Closing, false, 0, false, false), false},       // closed for good: nothing left
       {at(S::Failed, false, 0, true, false), false},
   };
+  HearingState lostClosing = at(S::Closing, false, 0, true, false);
+  lostClosing.lost = true;  // gone: closing it, and the next open, are no sign of a device
+  HearingState lostOpening = at(S::Opening, false, 0, true, false);
+  lostOpening.lost = true;
+  HearingState backAgain = at(S::Playing, false, 0, true, false);
+  backAgain.lost = true;  // opened again but not yet marked back: it plays
+  EXPECT_FALSE(deviceHeard(lostClosing));
+  EXPECT_FALSE(deviceHeard(lostOpening));
+  EXPECT_TRUE(deviceHeard(backAgain));
   for (const Case& c : cases) {
     EXPECT_EQ(deviceHeard(c.hearing), c.heard)
         << static_cast<int>(c.hearing.state) << " failed " << c.hearing.failedSinceOpen
         << " opening " << c.hearing.openingForNs << " left " << c.hearing.soundLeft;
   }
+}
+
+// A stream that stops calling back is taken as gone only past a stall a server comes back from.
+TEST(DeviceLifeTest, AStreamSilentPastTheBoundIsGone) {
+  constexpr std::int64_t Bound = 3'000'000'000;
+  EXPECT_FALSE(streamGone(10'000'000'000, 9'990'000'000, Bound));  // called back 10 ms ago
+  EXPECT_FALSE(streamGone(10'000'000'000, 8'000'000'000, Bound));  // a 2 s stall
+  EXPECT_TRUE(streamGone(10'000'000'000, 7'000'000'000, Bound));
 }

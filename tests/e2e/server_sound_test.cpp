@@ -541,15 +541,16 @@ struct LostServerRun {
   std::optional<ServerRecording> recording;
 };
 
-void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServerRun& lost) {
+void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServerRun& lost,
+                         std::string_view sdlDriver = "pulseaudio") {
   const auto beforeAnswer = steps.beforeAnswer;
   steps.beforeAnswer = [&](VtSession& game) {
     if (beforeAnswer) beforeAnswer(game);
     if (server.processes().empty()) return;
-    lost.recording.emplace(server);
+    lost.recording.emplace(server, recordingLatency(server.kind()));
   };
   SessionOptions options = plainGameOptions(TALVERIN_PATH);
-  server.addClientEnvironment(options.environment, "pulseaudio");
+  server.addClientEnvironment(options.environment, sdlDriver);
   {
     VtSession game(options);
     lost.run.game = playOneWrongAnswer(game, steps);
@@ -564,9 +565,10 @@ void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServer
 
 // A server killed in the middle of the opening and started again 1.1 s later: the next sounds
 // find it, every note of the buzz and the closing tune is heard on it, and the player is told
-// when sound went off and when it came back.
-TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
-  AudioServer server(SoundServer::PulseAudio);
+// when sound went off and when it came back. On SDL's own PipeWire driver too, which never says
+// its server went away: the stream that stopped calling back is taken as gone.
+void expectKilledAndStartedAgainFound(const SoundRoute& route) {
+  AudioServer server(route.server);
   LostServerRun lost;
   playLosingTheServer(server, answerAfterTheOpening([&server](VtSession& game) {
                         game.pumpFor(1500ms);
@@ -574,7 +576,7 @@ TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
                         game.pumpFor(1100ms);
                         server.start();
                       }),
-                      lost);
+                      lost, route.sdlDriver);
   ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
   EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
   ASSERT_TRUE(lost.recording);
@@ -586,6 +588,24 @@ TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
             std::string::npos)
       << lost.run.screen;
 }
+
+TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
+  expectKilledAndStartedAgainFound({"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false});
+}
+
+class ServerKilledAndStartedAgain : public ::testing::TestWithParam<SoundRoute> {};
+
+TEST_P(ServerKilledAndStartedAgain, IsFoundByTheNextSound) {
+  expectKilledAndStartedAgainFound(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, ServerKilledAndStartedAgain,
+    ::testing::Values(
+        SoundRoute{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false}),
+    [](const ::testing::TestParamInfo<SoundRoute>& route) {
+      return std::string(route.param.name);
+    });
 
 // A server killed at a prompt, the device closed: the game goes on silently and says so after
 // the game, with the time sound went off.
@@ -651,6 +671,51 @@ TEST(ServerSound, AServerFarAwayIsHeardAfterTheFirstBuffersAndTheLossIsTold) {
   EXPECT_GE(run.heard.fraction, 0.8) << run.heard.pieces << " pieces\n" << run.screen;
   EXPECT_NE(run.screen.find("talverin: the music was cut"), std::string::npos) << run.screen;
 }
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class ServerGoneAtTheEnd : public ::testing::TestWithParam<SoundRoute> {};
+
+// The server killed 4 s after the last answer, the closing tune playing with some 10 s of it
+// left: nobody can hear the rest, so the game ends within a few seconds, not once the tune
+// would have played out, and says after the game that sound went off.
+TEST_P(ServerGoneAtTheEnd, TheGameEndsWithoutWaitingForTheRestOfTheTune) {
+  const SoundRoute& route = GetParam();
+  AudioServer server(route.server);
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, route.sdlDriver);
+  VtSession game(options);
+  Clock::time_point killedAt{};
+  OneQuestionSteps steps;
+  steps.awaitEnd = [&](VtSession& session) {
+    session.pumpFor(4s);
+    server.stop();
+    killedAt = Clock::now();
+    return session.waitForExit(60s);
+  };
+  const OneQuestionGame run = playOneWrongAnswer(game, steps);
+  ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << game.dump();
+  const double afterKill = secondsBetween(killedAt, Clock::now());
+  // Found gone within SilentStreamGoneAfter (3 s) and a status check, where a driver never says so.
+  EXPECT_LT(afterKill, 6.0) << "the end waited for a tune nobody heard\n" << game.dump();
+  EXPECT_NE(screenText(game.dump()).find(spaceless("talverin: sound went off ")), std::string::npos)
+      << game.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerSound, ServerGoneAtTheEnd,
+                         ::testing::Values(SoundRoute{"PulseAudio", SoundServer::PulseAudio,
+                                                      "pulseaudio", false},
+                                           SoundRoute{"PipeWireThroughItsPulseServer",
+                                                      SoundServer::PipeWire, "pulseaudio", false},
+                                           SoundRoute{"PipeWireThroughSdlsOwnDriver",
+                                                      SoundServer::PipeWire, "pipewire", false}),
+                         [](const ::testing::TestParamInfo<SoundRoute>& route) {
+                           return std::string(route.param.name);
+                         });
 
 }  // namespace
 }  // namespace e2e
