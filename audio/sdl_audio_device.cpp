@@ -377,18 +377,18 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   const std::uint32_t rate =
       obtained.freq > 0 ? static_cast<std::uint32_t>(obtained.freq) : PreferredRateHz;
   const std::size_t frames = obtained.samples > 0 ? obtained.samples : bufferFrames_;
+  hold.unlock();
+  const std::int64_t openedAt = gameNow(link);
+  hold.lock();
   {
     std::lock_guard<std::mutex> target(link.targetLock);
-    link.timing = newStreamTiming(rate, frames, openFrom);
+    link.timing = newStreamTiming(rate, frames, openFrom, openedAt);
     link.renderedUntil = Never;
     link.fellBehind = 0;
     link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
     link.stopsSeen = link.clock == nullptr ? 0 : link.clock->stopsCountedNs();
     link.renderer.emplace(rate);
   }
-  hold.unlock();
-  const std::int64_t openedAt = gameNow(link);
-  hold.lock();
   if (link.firstOpened == Never) {
     link.firstOpened = openedAt;
   } else if (link.lost) {

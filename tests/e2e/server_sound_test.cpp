@@ -599,13 +599,12 @@ TEST_P(ServerKilledAndStartedAgain, IsFoundByTheNextSound) {
   expectKilledAndStartedAgainFound(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ServerSound, ServerKilledAndStartedAgain,
-    ::testing::Values(
-        SoundRoute{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false}),
-    [](const ::testing::TestParamInfo<SoundRoute>& route) {
-      return std::string(route.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(ServerSound, ServerKilledAndStartedAgain,
+                         ::testing::Values(SoundRoute{"PipeWireThroughSdlsOwnDriver",
+                                                      SoundServer::PipeWire, "pipewire", false}),
+                         [](const ::testing::TestParamInfo<SoundRoute>& route) {
+                           return std::string(route.param.name);
+                         });
 
 // A server killed at a prompt, the device closed: the game goes on silently and says so after
 // the game, with the time sound went off.
@@ -716,6 +715,73 @@ INSTANTIATE_TEST_SUITE_P(ServerSound, ServerGoneAtTheEnd,
                          [](const ::testing::TestParamInfo<SoundRoute>& route) {
                            return std::string(route.param.name);
                          });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A route, and how long after the first sound its server answers.
+struct LateOpen {
+  SoundRoute route;
+  std::chrono::milliseconds serverAnswersAfter;
+};
+void PrintTo(const LateOpen& late, std::ostream* out) {
+  *out << late.route.name << " " << late.serverAnswersAfter.count() << " ms";
+}
+
+class ServerSlowToOpen : public ::testing::TestWithParam<LateOpen> {};
+
+// The server stopped when the game starts and continued up to 2 s after the first sound (the
+// title's): the device that took that long to open plays the sound that opened it whole, every
+// note of the opening at its place behind the first. Only the opening is played.
+TEST_P(ServerSlowToOpen, PlaysTheSoundThatOpenedItWhole) {
+  const LateOpen& late = GetParam();
+  AudioServer server(late.route.server);
+  ServerRecording recording(server, recordingLatency(server.kind()));
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, late.route.sdlDriver);
+  signalServer(server, SIGSTOP);
+  std::string screen;
+  {
+    VtSession game(options);
+    const bool titled = game.waitForText(TitleLastRowText, 30s);
+    game.pumpFor(late.serverAnswersAfter);
+    signalServer(server, SIGCONT);
+    ASSERT_TRUE(titled) << game.dump();
+    const double opening = passageSeconds(oneWrongAnswerGame().front());
+    game.pumpFor(std::chrono::milliseconds(static_cast<int>(opening * 1000) + 700));
+    pressCtrlCTwice(game);
+    EXPECT_EQ(game.waitForExit(10s), exitedWith(0)) << game.dump();
+    screen = game.dump();
+  }
+  std::this_thread::sleep_for(300ms);
+  recording.stop();
+  const std::vector<Passage> opening{oneWrongAnswerGame().front()};
+  const RecordingCheck check = checkRecording(recording.samples(), CaptureRateHz, opening);
+  ASSERT_TRUE(check.passageOnsets[0]) << "the opening not heard\n" << screen;
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    if (notePasses(note, {})) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << "notes of the opening not heard as played\n" << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, ServerSlowToOpen,
+    ::testing::Values(
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 1800ms},
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 2000ms},
+        LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
+                 1800ms},
+        LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
+                 2000ms}),
+    [](const ::testing::TestParamInfo<LateOpen>& late) {
+      return std::string(late.param.route.name) + "After" +
+             std::to_string(late.param.serverAnswersAfter.count()) + "ms";
+    });
 
 }  // namespace
 }  // namespace e2e
