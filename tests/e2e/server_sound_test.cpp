@@ -785,3 +785,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class ServerSlowAfterASilence : public ::testing::TestWithParam<LateOpen> {};
+
+// A player long at the question, the device closed for the silence, and a server that takes up
+// to 2 s to take the new stream when the answer's Enter comes: the buzz that opened it is heard
+// whole, late by the open. Only the opening and the buzz are played.
+TEST_P(ServerSlowAfterASilence, PlaysTheBuzzWhole) {
+  const LateOpen& late = GetParam();
+  AudioServer server(late.route.server);
+  ServerRecording recording(server, recordingLatency(server.kind()));
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, late.route.sdlDriver);
+  std::string screen;
+  Clock::time_point answeredAt{};
+  {
+    VtSession game(options);
+    ASSERT_TRUE(game.waitForText(TitleLastRowText, 30s)) << game.dump();
+    const double opening = passageSeconds(oneWrongAnswerGame().front());
+    const auto openingOver =
+        game.lastOutputTime() + std::chrono::milliseconds(static_cast<int>(opening * 1000) + 700);
+    ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", 30s)) << game.dump();
+    ASSERT_TRUE(game.waitForCursorVisible(true, 30s));
+    game.type("1\r");
+    ASSERT_TRUE(game.waitForText("Question # 1", 30s)) << game.dump();
+    ASSERT_TRUE(game.waitForCursorVisible(true, 30s));
+    game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(openingOver - Clock::now()));
+    game.pumpFor(DeviceClosedAfter);
+    signalServer(server, SIGSTOP);
+    answeredAt = Clock::now();
+    game.type("certainly wrong\r");
+    game.pumpFor(late.serverAnswersAfter);
+    signalServer(server, SIGCONT);
+    EXPECT_TRUE(game.waitForText("Would you like to play again (y/n)? ", 30s)) << game.dump();
+    game.pumpFor(1500ms);
+    pressCtrlCTwice(game);
+    EXPECT_EQ(game.waitForExit(10s), exitedWith(0)) << game.dump();
+    screen = game.dump();
+  }
+  signalServer(server, SIGCONT);
+  std::this_thread::sleep_for(300ms);
+  recording.stop();
+  const std::vector<Passage> buzz{oneWrongAnswerGame()[1]};
+  const RecordingCheck check = checkRecording(recording.samples(), CaptureRateHz, buzz, {},
+                                              recording.samplesArrivedBy(answeredAt));
+  ASSERT_TRUE(check.passageOnsets[0]) << "the buzz not heard\n" << screen;
+  for (const NoteFinding& note : check.notes) EXPECT_TRUE(notePasses(note, {})) << note;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, ServerSlowAfterASilence,
+    ::testing::Values(
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 1800ms},
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 2000ms},
+        LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
+                 2000ms}),
+    [](const ::testing::TestParamInfo<LateOpen>& late) {
+      return std::string(late.param.route.name) + "After" +
+             std::to_string(late.param.serverAnswersAfter.count()) + "ms";
+    });
+
+}  // namespace
+}  // namespace e2e
