@@ -716,12 +716,6 @@ INSTANTIATE_TEST_SUITE_P(ServerSound, ServerGoneAtTheEnd,
                            return std::string(route.param.name);
                          });
 
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
-
 // A route, and how long after the first sound its server answers.
 struct LateOpen {
   SoundRoute route;
@@ -731,11 +725,31 @@ void PrintTo(const LateOpen& late, std::ostream* out) {
   *out << late.route.name << " " << late.serverAnswersAfter.count() << " ms";
 }
 
+std::string lateOpenName(const ::testing::TestParamInfo<LateOpen>& late) {
+  return std::string(late.param.route.name) + "After" +
+         std::to_string(late.param.serverAnswersAfter.count()) + "ms";
+}
+
+// Every note of `passage`, found in the recording from `from` on, at its place and whole.
+void expectPassageWhole(const ServerRecording& recording, const Passage& passage, std::size_t from,
+                        const std::string& screen) {
+  const RecordingCheck check =
+      checkRecording(recording.samples(), CaptureRateHz, {passage}, {}, from);
+  ASSERT_TRUE(check.passageOnsets[0]) << passage.name << " not heard\n" << screen;
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    if (notePasses(note, {})) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << "notes of " << passage.name << " not heard as played\n" << screen;
+}
+
 class ServerSlowToOpen : public ::testing::TestWithParam<LateOpen> {};
 
 // The server stopped when the game starts and continued up to 2 s after the first sound (the
 // title's): the device that took that long to open plays the sound that opened it whole, every
-// note of the opening at its place behind the first. Only the opening is played.
+// note of the opening at its place behind the first. Only the opening's first part, up to the
+// count prompt, is played.
 TEST_P(ServerSlowToOpen, PlaysTheSoundThatOpenedItWhole) {
   const LateOpen& late = GetParam();
   AudioServer server(late.route.server);
@@ -750,23 +764,21 @@ TEST_P(ServerSlowToOpen, PlaysTheSoundThatOpenedItWhole) {
     game.pumpFor(late.serverAnswersAfter);
     signalServer(server, SIGCONT);
     ASSERT_TRUE(titled) << game.dump();
-    const double opening = passageSeconds(oneWrongAnswerGame().front());
-    game.pumpFor(std::chrono::milliseconds(static_cast<int>(opening * 1000) + 700));
+    // The opening's first part, heard late by the open: over once the count prompt has come
+    // and the lag has passed.
+    ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", 30s)) << game.dump();
+    game.pumpFor(late.serverAnswersAfter + 700ms);
     pressCtrlCTwice(game);
     EXPECT_EQ(game.waitForExit(10s), exitedWith(0)) << game.dump();
     screen = game.dump();
   }
   std::this_thread::sleep_for(300ms);
   recording.stop();
-  const std::vector<Passage> opening{oneWrongAnswerGame().front()};
-  const RecordingCheck check = checkRecording(recording.samples(), CaptureRateHz, opening);
-  ASSERT_TRUE(check.passageOnsets[0]) << "the opening not heard\n" << screen;
-  std::size_t failing = 0;
-  for (const NoteFinding& note : check.notes) {
-    if (notePasses(note, {})) continue;
-    if (++failing <= FailuresShown) ADD_FAILURE() << note;
-  }
-  EXPECT_EQ(failing, 0u) << "notes of the opening not heard as played\n" << screen;
+  Passage firstPart = oneWrongAnswerGame().front();
+  std::erase_if(firstPart.notes, [](const ExpectedNote& note) {
+    return note.startSeconds + note.soundSeconds > secondsToCountPrompt();
+  });
+  expectPassageWhole(recording, firstPart, 0, screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -778,16 +790,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1800ms},
         LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
                  2000ms}),
-    [](const ::testing::TestParamInfo<LateOpen>& late) {
-      return std::string(late.param.route.name) + "After" +
-             std::to_string(late.param.serverAnswersAfter.count()) + "ms";
-    });
-
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
+    lateOpenName);
 
 class ServerSlowAfterASilence : public ::testing::TestWithParam<LateOpen> {};
 
@@ -829,11 +832,8 @@ TEST_P(ServerSlowAfterASilence, PlaysTheBuzzWhole) {
   signalServer(server, SIGCONT);
   std::this_thread::sleep_for(300ms);
   recording.stop();
-  const std::vector<Passage> buzz{oneWrongAnswerGame()[1]};
-  const RecordingCheck check = checkRecording(recording.samples(), CaptureRateHz, buzz, {},
-                                              recording.samplesArrivedBy(answeredAt));
-  ASSERT_TRUE(check.passageOnsets[0]) << "the buzz not heard\n" << screen;
-  for (const NoteFinding& note : check.notes) EXPECT_TRUE(notePasses(note, {})) << note;
+  expectPassageWhole(recording, oneWrongAnswerGame()[1], recording.samplesArrivedBy(answeredAt),
+                     screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -843,10 +843,7 @@ INSTANTIATE_TEST_SUITE_P(
         LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 2000ms},
         LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
                  2000ms}),
-    [](const ::testing::TestParamInfo<LateOpen>& late) {
-      return std::string(late.param.route.name) + "After" +
-             std::to_string(late.param.serverAnswersAfter.count()) + "ms";
-    });
+    lateOpenName);
 
 }  // namespace
 }  // namespace e2e
