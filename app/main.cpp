@@ -12,9 +12,11 @@
 #include "app/history_option.h"
 #include "app/question_file_option.h"
 #include "console/plain_transcript.h"
+#include "console/posix_terminal.h"
 #include "quiz/built_in_questions.h"
 #include "run/posix_controlling_terminal.h"
 #include "run/posix_crash_handler.h"
+#include "run/posix_stack_limit.h"
 #include "run/posix_stray_output.h"
 
 int main(int argc, char** argv) {
@@ -48,6 +50,17 @@ int main(int argc, char** argv) {
   std::FILE* const scoreOutput = takeControllingTerminal();
   if (scoreOutput == nullptr) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
+    return 1;
+  }
+  if (!terminalIsOurs()) {
+    std::fputs(
+        "talverin: this game needs a terminal of its own (Ctrl+C would not reach it); run it "
+        "from a shell in a terminal window, not in a session of its own.\n",
+        stderr);
+    return 1;
+  }
+  if (const std::string why = makeRoomForTheStack(); !why.empty()) {
+    std::fprintf(stderr, "talverin: %s.\n", why.c_str());
     return 1;
   }
   // A sound device that goes away under us (a pipe whose reader quit) must

@@ -41,3 +41,38 @@ DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, boo
   }
   return stay;
 }
+
+bool mayOpenAgain(std::int64_t nowNs, std::int64_t failedAtNs, bool scheduledSinceFailure,
+                  std::int64_t retryEveryNs) {
+  if (failedAtNs == NoFailure) return true;
+  return scheduledSinceFailure && nowNs - failedAtNs >= retryEveryNs;
+}
+
+bool deviceHeard(const HearingState& hearing) {
+  if (hearing.playsNothing) return false;
+  // Lost: nobody hears anything until a device is open again.
+  if (hearing.lost && hearing.state != DeviceState::Playing &&
+      hearing.state != DeviceState::Parked) {
+    return false;
+  }
+  switch (hearing.state) {
+    case DeviceState::Playing:
+    case DeviceState::Parked:
+      return true;
+    case DeviceState::Opening:
+      // A first open, or one after a device that worked, may yet bring the device in time; a
+      // retry after a failure is no sign of one until it opens.
+      return !hearing.failedSinceOpen && hearing.openingForNs < hearing.lateOpenHoldNs;
+    case DeviceState::Closed:
+    case DeviceState::Closing:
+      // About to open for sound still to come, unless the last open failed.
+      return !hearing.failedSinceOpen && hearing.soundLeft;
+    case DeviceState::Failed:
+      return false;
+  }
+  return false;
+}
+
+bool streamGone(std::int64_t nowNs, std::int64_t lastCallbackNs, std::int64_t goneAfterNs) {
+  return nowNs - lastCallbackNs >= goneAfterNs;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // The life of the audio device, as a table. The device thread feeds it events and carries out
 // the action it returns; nothing here calls the library or waits, so tests drive it directly.
@@ -46,3 +47,30 @@ struct DeviceStep {
 // What `event` does in `state`. `wanted` says whether a stream is needed now (for the states an
 // event leaves that depend on it), `exiting` whether the run is over.
 DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, bool exiting);
+
+// A failed open is tried again no sooner than `retryEveryNs` after it ended, and only for a sound
+// scheduled since (a key typed counts as one): a server that is down costs an open a second at
+// most, however fast the keys come. All times in game ns; `failedAtNs` is when the latest failed
+// open returned, `NoFailure` for none.
+inline constexpr std::int64_t NoFailure = std::numeric_limits<std::int64_t>::min();
+bool mayOpenAgain(std::int64_t nowNs, std::int64_t failedAtNs, bool scheduledSinceFailure,
+                  std::int64_t retryEveryNs);
+
+// What the end of the run asks the device: whether anybody may hear the music still to play.
+struct HearingState {
+  DeviceState state = DeviceState::Closed;
+  bool lost = false;                // the device was lost and has not been opened again
+  bool failedSinceOpen = false;     // the latest open failed (a retry is no sign of a device)
+  bool playsNothing = false;        // the driver opened is one that plays nowhere (dummy)
+  std::int64_t openingForNs = 0;    // how long the open in progress has taken
+  std::int64_t lateOpenHoldNs = 0;  // how long an open may take and still play what opened it
+  bool soundLeft = false;           // sound is still wanted (a closed device is about to open)
+};
+bool deviceHeard(const HearingState& hearing);
+
+// Whether a playing stream is taken as gone: it has not called back for `goneAfterNs` of game
+// time (a stop of the game counts for nothing). Some drivers (SDL's PipeWire one) never say that
+// their server went away; the stream just stops calling back. A stall shorter than that (a
+// server or a machine held up for a moment) leaves the stream as it is. Game ns throughout;
+// `lastCallbackNs` no earlier than the stream's start.
+bool streamGone(std::int64_t nowNs, std::int64_t lastCallbackNs, std::int64_t goneAfterNs);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -39,10 +40,11 @@ struct SdlAudioDevice::Link {
   // is paused (no callback then).
   StreamTiming timing;
   std::optional<ToneRenderer> renderer;
-  std::atomic<std::int64_t> lastCallback{0};  // monotonic ns of the latest callback
-  std::atomic<int> fellBehind{0};             // the stream's underruns since it was opened
-  std::uint64_t continuesSeen = 0;            // the clock's continues the stream was placed for
-  std::int64_t stopsSeen = 0;                 // the clock's stopsCountedNs() at those continues
+  std::atomic<std::int64_t> lastCallback{0};      // monotonic ns of the latest callback
+  std::atomic<std::int64_t> lastCallbackGame{0};  // game ns of the latest callback, or of the start
+  std::atomic<int> fellBehind{0};                 // the stream's underruns since it was opened
+  std::uint64_t continuesSeen = 0;                // the clock's continues the stream was placed for
+  std::int64_t stopsSeen = 0;                     // the clock's stopsCountedNs() at those continues
 
   // The device thread's orders and what it tells back (taken before targetLock, see the header).
   std::mutex lock;
@@ -71,6 +73,7 @@ struct SdlAudioDevice::Link {
   std::int64_t wantedSince = Never;    // game ns sound was first wanted of a device not open
   std::atomic<std::int64_t> renderedUntil{Never};  // game ns the stream has rendered up to
   bool latencyChosen = false;  // PULSE_LATENCY_MSEC was set by the player: it is left alone
+  bool playsNothing = false;   // SDL's driver is one that plays nowhere: nobody hears the music
   Loader load;
 };
 
@@ -102,7 +105,9 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
     link.stopsSeen = stops;
   }
   const ToneSchedule schedule = link.schedule->copy();
-  placeBuffer(link.timing, link.clock->now(), count, schedule, link.renderer->quiet());
+  const std::int64_t now = link.clock->now();
+  link.lastCallbackGame = now;
+  placeBuffer(link.timing, now, count, schedule, link.renderer->quiet());
   link.renderer->render(schedule, link.timing, out, count);
   const std::int64_t muted = std::clamp<std::int64_t>(
       link.timing.silentUntilFrame - link.timing.nextFrame, 0, static_cast<std::int64_t>(count));
@@ -169,11 +174,10 @@ class DeviceThread {
   // latest sound was scheduled, nor within RetryEvery.
   bool mayOpen(std::int64_t now) const {
     const Link& link = *link_;
-    return wanted(now) &&
-           (link.failedAt == Never ||
-            (link.scheduledSinceFailure && now >= link.failedAt + ns(SdlAudioDevice::RetryEvery)));
+    return wanted(now) && mayOpenAgain(now, link.failedAt, link.scheduledSinceFailure,
+                                       ns(SdlAudioDevice::RetryEvery));
   }
-  DeviceEvent openFailed(std::int64_t now, const std::string& why);
+  DeviceEvent openFailed(Lock& hold, std::int64_t from, const std::string& why);
   void drain(Lock& hold);
   DeviceEvent awaitEvent(Lock& hold, DeviceState state);
   DeviceEvent open(Lock& hold);
@@ -236,7 +240,10 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
           bool gone = false;
           unlocked(hold, false,
                    [&] { gone = sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; });
-          if (gone) return DeviceEvent::Gone;
+          if (gone || streamGone(now, link.lastCallbackGame.load(),
+                                 ns(SdlAudioDevice::SilentStreamGoneAfter))) {
+            return DeviceEvent::Gone;
+          }
           const int falls = link.fellBehind.load();
           const bool starved = falls - fallsAtCheck >= SdlAudioDevice::StarvedAfterFalls;
           fallsAtCheck = falls;
@@ -275,15 +282,21 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
   }
 }
 
-DeviceEvent DeviceThread::openFailed(std::int64_t now, const std::string& why) {
+// `from`: the game time sound was wanted from, which the failure cost. The next try is timed from
+// the failure's own end, so that an open that takes long (a server that must be started first)
+// is still tried no more than once every RetryEvery.
+DeviceEvent DeviceThread::openFailed(Lock& hold, std::int64_t from, const std::string& why) {
   Link& link = *link_;
+  hold.unlock();
+  const std::int64_t now = gameNow(link);
+  hold.lock();
   link.failedAt = now;
   link.scheduledSinceFailure = false;
   if (link.firstOpened == Never) {
     if (link.failure.empty()) link.failure = why;  // the first reason: later ones only echo it
   } else if (!link.lost) {
     link.lost = true;
-    (link.lostAt == Never ? link.lostAt : link.lostAgainAt) = now;
+    (link.lostAt == Never ? link.lostAt : link.lostAgainAt) = from;
   }
   return DeviceEvent::OpenFailed;
 }
@@ -322,7 +335,7 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   if (!link.latencyChosen && !subsystem_) askServerAhead(bufferFrames_);
   if (!sdl_) {
     unlocked(hold, true, [&] { sdl_ = link.load(why); });
-    if (!sdl_) return openFailed(openFrom, "no audio output could be started (" + why + ")");
+    if (!sdl_) return openFailed(hold, openFrom, "no audio output could be started (" + why + ")");
     sdl_->logSetOutputFunction(&discardSdlLog, nullptr);
     // Signals belong to the game's thread; SDL must not install handlers of its own.
     sdl_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -332,8 +345,12 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   if (!subsystem_) {
     unlocked(hold, true, [&] { subsystem_ = sdl_->initSubSystem(SDL_INIT_AUDIO) == 0; });
     if (!subsystem_) {
-      return openFailed(openFrom, failureText("no audio output could be started", *sdl_));
+      return openFailed(hold, openFrom, failureText("no audio output could be started", *sdl_));
     }
+    // A driver that plays nowhere (chosen by name: SDL never falls back to it) opens as any
+    // other and keeps the timing, but nobody hears it.
+    const char* driver = sdl_->getCurrentAudioDriver ? sdl_->getCurrentAudioDriver() : nullptr;
+    link.playsNothing = driver != nullptr && std::string_view(driver) == "dummy";
   }
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(PreferredRateHz);
@@ -354,24 +371,24 @@ DeviceEvent DeviceThread::open(Lock& hold) {
     // Released, so that the next try starts SDL afresh (a server started since is found).
     unlocked(hold, true, [this] { sdl_->quitSubSystem(SDL_INIT_AUDIO); });
     subsystem_ = false;
-    return openFailed(openFrom, text);
+    return openFailed(hold, openFrom, text);
   }
   device_ = device;
   const std::uint32_t rate =
       obtained.freq > 0 ? static_cast<std::uint32_t>(obtained.freq) : PreferredRateHz;
   const std::size_t frames = obtained.samples > 0 ? obtained.samples : bufferFrames_;
+  hold.unlock();
+  const std::int64_t openedAt = gameNow(link);
+  hold.lock();
   {
     std::lock_guard<std::mutex> target(link.targetLock);
-    link.timing = newStreamTiming(rate, frames, openFrom);
+    link.timing = newStreamTiming(rate, frames, openFrom, openedAt);
     link.renderedUntil = Never;
     link.fellBehind = 0;
     link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
     link.stopsSeen = link.clock == nullptr ? 0 : link.clock->stopsCountedNs();
     link.renderer.emplace(rate);
   }
-  hold.unlock();
-  const std::int64_t openedAt = gameNow(link);
-  hold.lock();
   if (link.firstOpened == Never) {
     link.firstOpened = openedAt;
   } else if (link.lost) {
@@ -385,6 +402,8 @@ DeviceEvent DeviceThread::open(Lock& hold) {
 }
 
 void DeviceThread::start(Lock& hold) {
+  // A stream is given its time to call back from its start, not from before a park.
+  link_->lastCallbackGame = gameNow(*link_);
   unlocked(hold, false, [this] {
     // The parked thread takes the lock as soon as it is free and, unpaused, calls back at once.
     sdl_->pauseAudioDevice(device_, 0);
@@ -609,22 +628,15 @@ void SdlAudioDevice::soundExpected() {
 bool SdlAudioDevice::audible() const {
   std::lock_guard<std::mutex> hold(link_->lock);
   const Link& link = *link_;
-  switch (link.state) {
-    case DeviceState::Playing:
-    case DeviceState::Parked:
-      return true;
-    case DeviceState::Opening:
-      // Not absent before it has failed or taken longer than a late open may.
-      return GameClock::monotonicNs() - link.openingSince < ns(LateOpenHold);
-    case DeviceState::Closed:
-    case DeviceState::Closing:
-      // About to open for sound still to come, unless the last open failed.
-      return link.failedAt == Never && link.clock != nullptr &&
-             link.clock->now() < link.wantedUntil + ns(ParkAfter);
-    case DeviceState::Failed:
-      return false;
-  }
-  return false;
+  HearingState hearing;
+  hearing.state = link.state;
+  hearing.lost = link.lost;
+  hearing.failedSinceOpen = link.failedAt != Never;
+  hearing.playsNothing = link.playsNothing;
+  hearing.openingForNs = GameClock::monotonicNs() - link.openingSince;
+  hearing.lateOpenHoldNs = ns(LateOpenHold);
+  hearing.soundLeft = link.clock != nullptr && link.clock->now() < link.wantedUntil + ns(ParkAfter);
+  return deviceHeard(hearing);
 }
 
 std::string SdlAudioDevice::statusMessage() const {

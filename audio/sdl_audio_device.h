@@ -75,6 +75,9 @@ class SdlAudioDevice final : public ToneOutput {
   static constexpr std::chrono::milliseconds MarkAliveEvery{5};
   // A wake later than this past its time is no mark of life (it may follow a stop).
   static constexpr std::chrono::milliseconds MarkLateBound{10};
+  // A playing stream that has not called back for this long is taken as gone (see streamGone):
+  // longer than a server or a loaded machine stalls and comes back (2 s and more are seen).
+  static constexpr std::chrono::seconds SilentStreamGoneAfter{3};
   // How often the device thread asks SDL whether a playing device is still there.
   static constexpr std::chrono::milliseconds StatusCheckEvery{500};
   // How long the end of the run waits for the device thread to close the device.

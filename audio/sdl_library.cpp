@@ -35,7 +35,8 @@ std::optional<SdlAudioApi> loadSdlAudio(std::string& why) {
                    find(library, "SDL_PauseAudioDevice", api.pauseAudioDevice, why) &&
                    find(library, "SDL_LockAudioDevice", api.lockAudioDevice, why) &&
                    find(library, "SDL_UnlockAudioDevice", api.unlockAudioDevice, why) &&
-                   find(library, "SDL_GetAudioDeviceStatus", api.getAudioDeviceStatus, why);
+                   find(library, "SDL_GetAudioDeviceStatus", api.getAudioDeviceStatus, why) &&
+                   find(library, "SDL_GetCurrentAudioDriver", api.getCurrentAudioDriver, why);
   if (!all) return std::nullopt;
   return api;
 }

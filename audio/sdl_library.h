@@ -22,6 +22,7 @@ struct SdlAudioApi {
   decltype(&SDL_LockAudioDevice) lockAudioDevice = nullptr;
   decltype(&SDL_UnlockAudioDevice) unlockAudioDevice = nullptr;
   decltype(&SDL_GetAudioDeviceStatus) getAudioDeviceStatus = nullptr;
+  decltype(&SDL_GetCurrentAudioDriver) getCurrentAudioDriver = nullptr;  // null: not known
 };
 
 // The shared library loaded, by its ABI name (the one the runtime package installs).

@@ -54,9 +54,10 @@ void anchor(StreamTiming& t, std::int64_t gameNs) {
 }  // namespace
 
 StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
-                             std::int64_t openedFromNs) {
+                             std::int64_t openedFromNs, std::int64_t openedAtNs) {
   StreamTiming timing;
   timing.joinFromNs = openedFromNs;
+  timing.openedAtNs = openedAtNs;
   timing.rateHz = rateHz;
   timing.periodNs = static_cast<std::int64_t>(Wide{static_cast<std::int64_t>(framesPerBuffer)} *
                                               NanosecondsPerSecond / rateHz);
@@ -129,7 +130,13 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
     // (an earlier tune the schedule still holds) are no part of it.
     const std::int64_t first = firstToneFromNs(
         schedule, timing.joinFromNs == NoTick ? target - lagLimit : timing.joinFromNs);
-    if (first != NoTick && first >= target - LateOpenHold.count() &&
+    // How late the open was: to its return, where the first callback followed soon after (the
+    // server's start of the stream is no part of the open).
+    const std::int64_t openedAt =
+        timing.openedAtNs == NoTick
+            ? target
+            : std::clamp(timing.openedAtNs, target - FirstCallbackWithin.count(), target);
+    if (first != NoTick && first >= openedAt - LateOpenHold.count() &&
         first <= target + timing.periodNs) {
       anchor(timing, first - StartLeadIn.count());
       // A lag longer than a fresh tone's is held, and taken out in the next silence.

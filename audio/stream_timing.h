@@ -49,10 +49,14 @@ constexpr std::int64_t FreshToneLagBuffers = 2;
 // an event (streamContinued()).
 constexpr std::int64_t LoopResetBuffers = 4;
 // A stream opened for sound queued while the device was opening (a server slow to take a new
-// stream, a headset waking) starts with the first tone queued since the open began, if it began
-// no longer ago than this: the first sound after a silence is heard whole, late by the open, and
-// the lag is taken out in the next silence.
-constexpr std::chrono::nanoseconds LateOpenHold = std::chrono::seconds(2);
+// stream, a headset waking) starts with the first tone queued since the open began, if the open
+// returned no later than this after it: the first sound after a silence is heard whole, late by
+// the open, and the lag is taken out in the next silence. The 2 s a device may take, and the
+// moment a server that answers at 2 s takes to finish the open queued meanwhile.
+constexpr std::chrono::nanoseconds LateOpenHold = std::chrono::milliseconds(2500);
+// The first callback of a stream opened late may come this long after its open returned (the
+// server starts the stream) and still join from the open's start.
+constexpr std::chrono::nanoseconds FirstCallbackWithin = std::chrono::milliseconds(500);
 // After a continue, a lag of the stream behind the clock is held, not skipped, for this many
 // buffers: the time a server takes to run a stream again (five buffers were seen on a loaded
 // machine), with room to spare.
@@ -92,6 +96,7 @@ struct StreamTiming {
   int resumeBuffers = 0;
   std::int64_t heldLagNs = 0;
   std::int64_t joinFromNs = NoTick;  // game ns the device began opening at, for the first buffer
+  std::int64_t openedAtNs = NoTick;  // game ns its open returned at; NoTick: at the first buffer
   // How far the stream ran ahead of the clock at the latest buffer: what its server holds.
   std::int64_t leadNs = 0;
   // Frames before this one are rendered silent: what the server played on while the process was
@@ -102,7 +107,7 @@ struct StreamTiming {
 // A stream of `framesPerBuffer`-frame buffers at `rateHz`, nothing placed yet; `openedFromNs`
 // is the game time its device began opening at (NoTick: none to join from).
 StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
-                             std::int64_t openedFromNs = NoTick);
+                             std::int64_t openedFromNs = NoTick, std::int64_t openedAtNs = NoTick);
 
 // The game time that stream frame `frame` sounds.
 std::int64_t frameTimeNs(const StreamTiming& timing, std::int64_t frame);

@@ -58,6 +58,11 @@ TerminalControls withContrast(TerminalControls controls, bool highContrast) {
 
 bool runningInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
+bool terminalIsOurs() {
+  const pid_t session = tcgetsid(STDIN_FILENO);
+  return session != -1 && session == getsid(0);
+}
+
 PosixTerminal::PosixTerminal(RunSignals& signals, bool highContrast)
     : signals_(signals), painter_(withContrast(loadTerminalControls(), highContrast)) {
   termios found{};
@@ -69,8 +74,12 @@ PosixTerminal::PosixTerminal(RunSignals& signals, bool highContrast)
   // would.
   const std::string rmcup = describedString("rmcup");
   const std::string leaveScreen = rmcup.empty() ? painter_.controls().clearScreen : rmcup;
+  // A terminal that ignores the alternate screen (GNU screen with altscreen off) keeps the
+  // game's screen: the cursor goes below its last row first, so that what the shell writes next
+  // starts a line of its own rather than following the closing line.
+  const std::string belowTheScreen = painter_.controls().moveCursor(ScreenRows - 1, 0) + "\r\n";
   const std::string leave = describedString("rmkx") + painter_.controls().resetAttributes +
-                            painter_.controls().showCursor + leaveScreen;
+                            painter_.controls().showCursor + belowTheScreen + leaveScreen;
   beginHandOver(leave, enter + painter_.controls().hideCursor, haveModes_ ? &found : nullptr,
                 haveModes_ ? &gameModes_ : nullptr);
   // Started in the background: the terminal is taken once the shell gives it.

@@ -104,3 +104,6 @@ class PosixTerminal : public Terminal, public SignalWait {
 
 // Whether standard input and output are both a terminal.
 bool runningInTerminal();
+// Whether that terminal is the controlling terminal of the game's session: only then do its
+// Ctrl+C, Ctrl+Z and hang-up reach the game (a game started with setsid from a shell gets none).
+bool terminalIsOurs();

@@ -19,7 +19,8 @@ void reportError(TextConsole& console, int number, int position) {
   }
 }
 
-void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay) {
-  tones.shutdown();
+void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay,
+                const std::function<bool()>& heard) {
+  tones.shutdown(heard);
   if (restoreDisplay) restoreDisplay();
 }

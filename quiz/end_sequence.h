@@ -12,7 +12,10 @@ void reportError(TextConsole& console, int number, int position);
 
 // The end sequence, the same for every way a run ends: what is queued plays
 // out, then the display is given back as it was found.
-void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay);
+// `heard`, when given, says whether anybody still hears the music: once nobody does, what is
+// left of it is dropped.
+void endProgram(ToneQueue& tones, const std::function<void()>& restoreDisplay,
+                const std::function<bool()>& heard = {});
 
 // What the last row says when a break leaves music to play out: the game is
 // ending, and the break keys once more end it now.

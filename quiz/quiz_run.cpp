@@ -51,7 +51,8 @@ void playRun(RunFrontEnd& frontEnd, const RunSettings& settings) {
   }
   ending = true;
   prepareRunEnd(output->audible(), tones, sayEnding);
-  endProgram(tones, frontEnd.restoreDisplay);
+  // The device may yet fail to open, or be lost, while the music plays out.
+  endProgram(tones, frontEnd.restoreDisplay, [&output] { return output->audible(); });
   if (frontEnd.afterEnd) frontEnd.afterEnd(services.scores, *output);
 }
 

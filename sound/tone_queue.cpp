@@ -1,5 +1,7 @@
 #include "sound/tone_queue.h"
 
+#include <algorithm>
+
 #include "sound/sound_time.h"
 
 ToneQueue::ToneQueue(SoundClock& clock) : clock_(clock) {}
@@ -48,10 +50,20 @@ void ToneQueue::halt() {
   schedule_.change([tick = nowTick()](ToneSchedule& s) { haltAt(s, tick); });
 }
 
-void ToneQueue::shutdown() {
-  waitFor([](const ToneSchedule& s, std::int64_t tick) {
-    return driverRunning(s, tick) ? s.stopTick : tick;
-  });
+void ToneQueue::shutdown(const std::function<bool()>& heard) {
+  for (;;) {
+    if (heard && !heard()) {
+      abort();
+      return;
+    }
+    const std::int64_t tick = nowTick();
+    const std::int64_t end = schedule_.change([tick](ToneSchedule& s) {
+      return driverRunning(s, tick) && !s.aborted ? s.stopTick : tick;
+    });
+    if (end <= tick || end == NoTick) return;
+    const std::int64_t until = tickStartNs(end);
+    clock_.waitUntil(heard ? std::min(until, clock_.now() + HeardCheckEveryNs) : until);
+  }
 }
 
 void ToneQueue::abort() {

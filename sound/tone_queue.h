@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "sound/shared_schedule.h"
 #include "sound/sound_clock.h"
@@ -55,8 +56,13 @@ class ToneQueue final : public ToneSink {
 
   // The last call of the run: waits until the driver has stopped by itself, everything queued
   // having played to its end. Returns at once after abort(), also when abort() comes while it
-  // waits (from the clock's event loop).
-  void shutdown();
+  // waits (from the clock's event loop). With `heard` given, it is asked at least every
+  // HeardCheckEvery of the wait, and the music is aborted once it says nobody hears it any more
+  // (the device failed to open, or was lost): the run does not wait for music nobody hears.
+  void shutdown(const std::function<bool()>& heard = {});
+
+  // How soon the end of the run notices that nobody hears its music any more.
+  static constexpr std::int64_t HeardCheckEveryNs = 100'000'000;
 
   // For a player who wants out at once, and for a run where nobody can hear the music: silences
   // the speaker, drops every pending event, ends a running shutdown() and drops every later

@@ -66,3 +66,81 @@ TEST(DeviceLifeTest, EveryTransition) {
 }
 
 }  // namespace
+
+// A failed open is tried again for a sound scheduled since, a second after the failure ended at
+// the soonest: keys typed four times a second against a server that is down cost one open a
+// second, not four.
+TEST(DeviceLifeTest, AFailedOpenIsTriedAgainAtMostOnceARetryInterval) {
+  constexpr std::int64_t Second = 1'000'000'000;
+  struct Case {
+    std::int64_t now;
+    std::int64_t failedAt;
+    bool scheduledSince;
+    bool mayOpen;
+  };
+  const Case cases[] = {
+      {5 * Second, NoFailure, false, true},       // nothing failed
+      {5 * Second, 4 * Second, true, true},       // a second after the failure, a sound since
+      {5 * Second, 4 * Second, false, false},     // no sound since
+      {5 * Second - 1, 4 * Second, true, false},  // a key a moment before the second is up
+      {4 * Second + Second / 4, 4 * Second, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mayOpenAgain(c.now, c.failedAt, c.scheduledSince, Second), c.mayOpen)
+        << c.now << " " << c.failedAt << " " << c.scheduledSince;
+  }
+}
+
+// Whether the end of the run waits for its music: only for a device that plays, or one that may
+// still come in time for it.
+TEST(DeviceLifeTest, TheEndWaitsOnlyForADeviceThatMayBeHeard) {
+  struct Case {
+    HearingState hearing;
+    bool heard;
+  };
+  constexpr std::int64_t Hold = 2'000'000'000;
+  const auto at = [](S state, bool failed, std::int64_t openingFor, bool left, bool nothing) {
+    HearingState h;
+    h.state = state;
+    h.failedSinceOpen = failed;
+    h.openingForNs = openingFor;
+    h.lateOpenHoldNs = Hold;
+    h.soundLeft = left;
+    h.playsNothing = nothing;
+    return h;
+  };
+  const Case cases[] = {
+      {at(S::Playing, false, 0, true, false), true},
+      {at(S::Parked, false, 0, false, false), true},
+      {at(S::Playing, false, 0, true, true), false},         // a driver that plays nowhere
+      {at(S::Opening, false, Hold / 2, true, false), true},  // a first open may still come
+      {at(S::Opening, false, Hold, true, false), false},     // too late for the sound it opened for
+      {at(S::Opening, true, 0, true, false), false},         // a retry after a failure
+      {at(S::Closed, false, 0, true, false), true},          // about to open
+      {at(S::Closed, true, 0, true, false), false},          // the last open failed
+      {at(S::Closing, false, 0, false, false), false},       // closed for good: nothing left
+      {at(S::Failed, false, 0, true, false), false},
+  };
+  HearingState lostClosing = at(S::Closing, false, 0, true, false);
+  lostClosing.lost = true;  // gone: closing it, and the next open, are no sign of a device
+  HearingState lostOpening = at(S::Opening, false, 0, true, false);
+  lostOpening.lost = true;
+  HearingState backAgain = at(S::Playing, false, 0, true, false);
+  backAgain.lost = true;  // opened again but not yet marked back: it plays
+  EXPECT_FALSE(deviceHeard(lostClosing));
+  EXPECT_FALSE(deviceHeard(lostOpening));
+  EXPECT_TRUE(deviceHeard(backAgain));
+  for (const Case& c : cases) {
+    EXPECT_EQ(deviceHeard(c.hearing), c.heard)
+        << static_cast<int>(c.hearing.state) << " failed " << c.hearing.failedSinceOpen
+        << " opening " << c.hearing.openingForNs << " left " << c.hearing.soundLeft;
+  }
+}
+
+// A stream that stops calling back is taken as gone only past a stall a server comes back from.
+TEST(DeviceLifeTest, AStreamSilentPastTheBoundIsGone) {
+  constexpr std::int64_t Bound = 3'000'000'000;
+  EXPECT_FALSE(streamGone(10'000'000'000, 9'990'000'000, Bound));  // called back 10 ms ago
+  EXPECT_FALSE(streamGone(10'000'000'000, 8'000'000'000, Bound));  // a 2 s stall
+  EXPECT_TRUE(streamGone(10'000'000'000, 7'000'000'000, Bound));
+}

@@ -250,4 +250,31 @@ TEST(StreamTimingTest, AStreamStartedForAToneStartsWithIt) {
   }
 }
 
+// A device that takes up to 2 s to open (a server stopped, then continued) plays the sound that
+// opened it whole, however long after its open the server's first callback comes within
+// FirstCallbackWithin; one that took longer joins where the clock is.
+TEST(StreamTimingTest, ADeviceThatOpensLateWithinTheHoldPlaysTheSoundThatOpenedItWhole) {
+  struct Case {
+    std::int64_t openTakes;      // from the sound to the open's return
+    std::int64_t callbackAfter;  // from the open's return to the first callback
+    bool whole;
+  };
+  const Case cases[] = {
+      {1000 * Ms, 50 * Ms, true},  {1800 * Ms, 50 * Ms, true},  {1800 * Ms, 400 * Ms, true},
+      {2050 * Ms, 200 * Ms, true}, {2600 * Ms, 50 * Ms, false}, {4000 * Ms, 50 * Ms, false},
+  };
+  for (const Case& c : cases) {
+    ToneSchedule schedule;
+    const std::int64_t wanted = 1000 * Ms;
+    const std::uint64_t number = appendTone(schedule, ToneEvent{1000, 5000, 0}, tickAt(wanted));
+    const std::int64_t toneStart = tickStartNs(schedule.at(number).start);
+    const std::int64_t openedAt = wanted + c.openTakes;
+    StreamTiming timing = newStreamTiming(Rate, Frames, wanted - 2 * Ms, openedAt);
+    const std::int64_t call = openedAt + c.callbackAfter;
+    const std::int64_t placed = placeBuffer(timing, call, Frames, schedule, true);
+    EXPECT_EQ(placed, c.whole ? toneStart - StartLeadIn.count() : call)
+        << c.openTakes / Ms << " ms to open, " << c.callbackAfter / Ms << " ms to call back";
+  }
+}
+
 }  // namespace

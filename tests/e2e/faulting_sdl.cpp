@@ -80,6 +80,7 @@ void SDL_CloseAudioDevice(SDL_AudioDeviceID) { paused = true; }
 void SDL_PauseAudioDevice(SDL_AudioDeviceID, int pauseOn) { paused = pauseOn != 0; }
 void SDL_LockAudioDevice(SDL_AudioDeviceID) { deviceLock.lock(); }
 void SDL_UnlockAudioDevice(SDL_AudioDeviceID) { deviceLock.unlock(); }
+const char* SDL_GetCurrentAudioDriver(void) { return "stand-in"; }
 SDL_AudioStatus SDL_GetAudioDeviceStatus(SDL_AudioDeviceID) {
   return paused ? SDL_AUDIO_PAUSED : SDL_AUDIO_PLAYING;
 }

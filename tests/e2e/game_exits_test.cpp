@@ -284,6 +284,35 @@ TEST(GameExits, UnderAMemoryLimitTheGameStartsOrSaysWhyInOneLine) {
   EXPECT_GT(saidWhy, 0) << "no limit made anything fail";
 }
 
+// Under a small stack limit (ulimit -s): a soft limit is raised and the game plays; a hard limit
+// too small for it is told in a line with status 1, never met as a crash.
+TEST(GameExits, AStackLimitTooSmallIsToldNotCrashedInto) {
+  struct Case {
+    const char* limit;  // the shell's ulimit arguments
+    bool plays;
+  };
+  for (const Case& c : {Case{"-s 64", false}, Case{"-s 200", false}, Case{"-S -s 64", true},
+                        Case{"-s 256", true}}) {
+    SCOPED_TRACE(std::string("ulimit ") + c.limit);
+    SessionOptions options = gameOptions();
+    options.command = {"/bin/sh", "-c",
+                       std::string("ulimit ") + c.limit + " && exec " + TALVERIN_PATH};
+    VtSession game(options);
+    if (c.plays) {
+      ASSERT_TRUE(waitForCountPrompt(game));
+      game.type("1\r");
+      ASSERT_TRUE(game.waitForText("Question # 1"));
+      pressCtrlCTwice(game);
+      EXPECT_EQ(game.waitForExit(5s), exitedWith(0));
+    } else {
+      EXPECT_EQ(game.waitForExit(5s), exitedWith(1));
+      EXPECT_TRUE(game.waitForText("talverin: the stack limit (ulimit -s) is "));
+      EXPECT_TRUE(game.waitForText("the game needs 256 KB."));
+    }
+    expectTerminalBack(game);
+  }
+}
+
 // What libraries wrote during the run (here ALSA, which finds no sound card)
 // stays off the screen, unless the run crashes: then it follows the shell's
 // screen, to tell why.

@@ -25,6 +25,48 @@ void expectShellScreen(const VtSession& shell) {
   EXPECT_TRUE(shell.cursor().visible);
 }
 
+// Started in a session of its own (setsid -w from the shell), the game's terminal is not its
+// controlling terminal, and Ctrl+C and Ctrl+Z would never reach it: it says so and does not
+// start, leaving the shell's screen as it was.
+TEST(GameInAShell, InASessionOfItsOwnItRefusesToStartAndSaysWhy) {
+  VtSession shell(interactiveShell());
+  ASSERT_TRUE(shell.waitForText("$ "));
+  shell.type(std::string("setsid -w ") + TALVERIN_PATH + "; echo \"game status $?\"\r");
+  ASSERT_TRUE(shell.waitForText("game status 1", 10s));
+  EXPECT_TRUE(shell.waitForText("talverin: this game needs a terminal of its own"));
+  expectShellScreen(shell);
+  shell.type("exit\r");
+  EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+}
+
+// In a terminal that keeps one screen (GNU screen with altscreen off: the switch to an alternate
+// screen is ignored), the game's last screen stays when it ends; the closing line that Ctrl+C
+// put on its last row is ended first, so that what the shell writes next starts a line of its
+// own instead of being glued to "...press Ctrl+C again to stop it now".
+TEST(GameInAShell, WithoutAnAlternateScreenTheShellStartsALineOfItsOwn) {
+  SessionOptions options = interactiveShell();
+  options.environment["TERM"] = "screen";
+  options.alternateScreen = false;
+  VtSession shell(options);
+  ASSERT_TRUE(shell.waitForText("$ "));
+  shell.type(std::string(TALVERIN_PATH) + "; echo \"game status $?\"\r");
+  ASSERT_TRUE(waitForCountPromptIn(shell));
+  shell.press(Key::CtrlC);
+  ASSERT_TRUE(shell.waitForText("press Ctrl+C again to stop it now"));
+  shell.press(Key::CtrlC);
+  ASSERT_TRUE(shell.waitForText("game status 0"));
+  ASSERT_TRUE(shell.waitFor(
+      [](const VtSession& s) {
+        for (int row = 1; row <= s.rows(); ++row) {
+          if (s.rowTrimmed(row) == "game status 0") return true;
+        }
+        return false;
+      },
+      DefaultTimeout, "\"game status 0\" on a line of its own"));
+  shell.type("exit\r");
+  EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
+}
+
 // Output held with Ctrl+S, then the game is asked to stop (SIGTERM) or its terminal hangs up
 // (SIGHUP): the bytes that leave the game's screen still reach the terminal, so that after
 // Ctrl+Q the shell is on its own screen with the cursor shown.

@@ -541,15 +541,16 @@ struct LostServerRun {
   std::optional<ServerRecording> recording;
 };
 
-void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServerRun& lost) {
+void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServerRun& lost,
+                         std::string_view sdlDriver = "pulseaudio") {
   const auto beforeAnswer = steps.beforeAnswer;
   steps.beforeAnswer = [&](VtSession& game) {
     if (beforeAnswer) beforeAnswer(game);
     if (server.processes().empty()) return;
-    lost.recording.emplace(server);
+    lost.recording.emplace(server, recordingLatency(server.kind()));
   };
   SessionOptions options = plainGameOptions(TALVERIN_PATH);
-  server.addClientEnvironment(options.environment, "pulseaudio");
+  server.addClientEnvironment(options.environment, sdlDriver);
   {
     VtSession game(options);
     lost.run.game = playOneWrongAnswer(game, steps);
@@ -564,9 +565,10 @@ void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServer
 
 // A server killed in the middle of the opening and started again 1.1 s later: the next sounds
 // find it, every note of the buzz and the closing tune is heard on it, and the player is told
-// when sound went off and when it came back.
-TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
-  AudioServer server(SoundServer::PulseAudio);
+// when sound went off and when it came back. On SDL's own PipeWire driver too, which never says
+// its server went away: the stream that stopped calling back is taken as gone.
+void expectKilledAndStartedAgainFound(const SoundRoute& route) {
+  AudioServer server(route.server);
   LostServerRun lost;
   playLosingTheServer(server, answerAfterTheOpening([&server](VtSession& game) {
                         game.pumpFor(1500ms);
@@ -574,7 +576,7 @@ TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
                         game.pumpFor(1100ms);
                         server.start();
                       }),
-                      lost);
+                      lost, route.sdlDriver);
   ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
   EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
   ASSERT_TRUE(lost.recording);
@@ -586,6 +588,23 @@ TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
             std::string::npos)
       << lost.run.screen;
 }
+
+TEST(ServerSound, AServerKilledInATuneAndStartedAgainIsFoundByTheNextSound) {
+  expectKilledAndStartedAgainFound({"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false});
+}
+
+class ServerKilledAndStartedAgain : public ::testing::TestWithParam<SoundRoute> {};
+
+TEST_P(ServerKilledAndStartedAgain, IsFoundByTheNextSound) {
+  expectKilledAndStartedAgainFound(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerSound, ServerKilledAndStartedAgain,
+                         ::testing::Values(SoundRoute{"PipeWireThroughSdlsOwnDriver",
+                                                      SoundServer::PipeWire, "pipewire", false}),
+                         [](const ::testing::TestParamInfo<SoundRoute>& route) {
+                           return std::string(route.param.name);
+                         });
 
 // A server killed at a prompt, the device closed: the game goes on silently and says so after
 // the game, with the time sound went off.
@@ -651,6 +670,180 @@ TEST(ServerSound, AServerFarAwayIsHeardAfterTheFirstBuffersAndTheLossIsTold) {
   EXPECT_GE(run.heard.fraction, 0.8) << run.heard.pieces << " pieces\n" << run.screen;
   EXPECT_NE(run.screen.find("talverin: the music was cut"), std::string::npos) << run.screen;
 }
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class ServerGoneAtTheEnd : public ::testing::TestWithParam<SoundRoute> {};
+
+// The server killed 4 s after the last answer, the closing tune playing with some 10 s of it
+// left: nobody can hear the rest, so the game ends within a few seconds, not once the tune
+// would have played out, and says after the game that sound went off.
+TEST_P(ServerGoneAtTheEnd, TheGameEndsWithoutWaitingForTheRestOfTheTune) {
+  const SoundRoute& route = GetParam();
+  AudioServer server(route.server);
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, route.sdlDriver);
+  VtSession game(options);
+  Clock::time_point killedAt{};
+  OneQuestionSteps steps;
+  steps.awaitEnd = [&](VtSession& session) {
+    session.pumpFor(4s);
+    server.stop();
+    killedAt = Clock::now();
+    return session.waitForExit(60s);
+  };
+  const OneQuestionGame run = playOneWrongAnswer(game, steps);
+  ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << game.dump();
+  const double afterKill = secondsBetween(killedAt, Clock::now());
+  // Found gone within SilentStreamGoneAfter (3 s) and a status check, where a driver never says so.
+  EXPECT_LT(afterKill, 6.0) << "the end waited for a tune nobody heard\n" << game.dump();
+  EXPECT_NE(screenText(game.dump()).find(spaceless("talverin: sound went off ")), std::string::npos)
+      << game.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerSound, ServerGoneAtTheEnd,
+                         ::testing::Values(SoundRoute{"PulseAudio", SoundServer::PulseAudio,
+                                                      "pulseaudio", false},
+                                           SoundRoute{"PipeWireThroughItsPulseServer",
+                                                      SoundServer::PipeWire, "pulseaudio", false},
+                                           SoundRoute{"PipeWireThroughSdlsOwnDriver",
+                                                      SoundServer::PipeWire, "pipewire", false}),
+                         [](const ::testing::TestParamInfo<SoundRoute>& route) {
+                           return std::string(route.param.name);
+                         });
+
+// A route, and how long after the first sound its server answers.
+struct LateOpen {
+  SoundRoute route;
+  std::chrono::milliseconds serverAnswersAfter;
+};
+void PrintTo(const LateOpen& late, std::ostream* out) {
+  *out << late.route.name << " " << late.serverAnswersAfter.count() << " ms";
+}
+
+std::string lateOpenName(const ::testing::TestParamInfo<LateOpen>& late) {
+  return std::string(late.param.route.name) + "After" +
+         std::to_string(late.param.serverAnswersAfter.count()) + "ms";
+}
+
+// Every note of `passage`, found in the recording from `from` on, at its place and whole.
+void expectPassageWhole(const ServerRecording& recording, const Passage& passage, std::size_t from,
+                        const std::string& screen) {
+  const RecordingCheck check =
+      checkRecording(recording.samples(), CaptureRateHz, {passage}, {}, from);
+  ASSERT_TRUE(check.passageOnsets[0]) << passage.name << " not heard\n" << screen;
+  std::size_t failing = 0;
+  for (const NoteFinding& note : check.notes) {
+    if (notePasses(note, {})) continue;
+    if (++failing <= FailuresShown) ADD_FAILURE() << note;
+  }
+  EXPECT_EQ(failing, 0u) << "notes of " << passage.name << " not heard as played\n" << screen;
+}
+
+class ServerSlowToOpen : public ::testing::TestWithParam<LateOpen> {};
+
+// The server stopped when the game starts and continued up to 2 s after the first sound (the
+// title's): the device that took that long to open plays the sound that opened it whole, every
+// note of the opening at its place behind the first. Only the opening's first part, up to the
+// count prompt, is played.
+TEST_P(ServerSlowToOpen, PlaysTheSoundThatOpenedItWhole) {
+  const LateOpen& late = GetParam();
+  AudioServer server(late.route.server);
+  ServerRecording recording(server, recordingLatency(server.kind()));
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, late.route.sdlDriver);
+  signalServer(server, SIGSTOP);
+  std::string screen;
+  {
+    VtSession game(options);
+    const bool titled = game.waitForText(TitleLastRowText, 30s);
+    game.pumpFor(late.serverAnswersAfter);
+    signalServer(server, SIGCONT);
+    ASSERT_TRUE(titled) << game.dump();
+    // The opening's first part, heard late by the open: over once the count prompt has come
+    // and the lag has passed.
+    ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", 30s)) << game.dump();
+    game.pumpFor(late.serverAnswersAfter + 700ms);
+    pressCtrlCTwice(game);
+    EXPECT_EQ(game.waitForExit(10s), exitedWith(0)) << game.dump();
+    screen = game.dump();
+  }
+  std::this_thread::sleep_for(300ms);
+  recording.stop();
+  Passage firstPart = oneWrongAnswerGame().front();
+  std::erase_if(firstPart.notes, [](const ExpectedNote& note) {
+    return note.startSeconds + note.soundSeconds > secondsToCountPrompt();
+  });
+  expectPassageWhole(recording, firstPart, 0, screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, ServerSlowToOpen,
+    ::testing::Values(
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 1800ms},
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 2000ms},
+        LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
+                 1800ms},
+        LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
+                 2000ms}),
+    lateOpenName);
+
+class ServerSlowAfterASilence : public ::testing::TestWithParam<LateOpen> {};
+
+// A player long at the question, the device closed for the silence, and a server that takes up
+// to 2 s to take the new stream when the answer's Enter comes: the buzz that opened it is heard
+// whole, late by the open. Only the opening and the buzz are played.
+TEST_P(ServerSlowAfterASilence, PlaysTheBuzzWhole) {
+  const LateOpen& late = GetParam();
+  AudioServer server(late.route.server);
+  ServerRecording recording(server, recordingLatency(server.kind()));
+  SessionOptions options = plainGameOptions(TALVERIN_PATH);
+  server.addClientEnvironment(options.environment, late.route.sdlDriver);
+  std::string screen;
+  Clock::time_point answeredAt{};
+  {
+    VtSession game(options);
+    ASSERT_TRUE(game.waitForText(TitleLastRowText, 30s)) << game.dump();
+    const double opening = passageSeconds(oneWrongAnswerGame().front());
+    const auto openingOver =
+        game.lastOutputTime() + std::chrono::milliseconds(static_cast<int>(opening * 1000) + 700);
+    ASSERT_TRUE(game.waitForText("How many do you want to be asked? ", 30s)) << game.dump();
+    ASSERT_TRUE(game.waitForCursorVisible(true, 30s));
+    game.type("1\r");
+    ASSERT_TRUE(game.waitForText("Question # 1", 30s)) << game.dump();
+    ASSERT_TRUE(game.waitForCursorVisible(true, 30s));
+    game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(openingOver - Clock::now()));
+    game.pumpFor(DeviceClosedAfter);
+    signalServer(server, SIGSTOP);
+    answeredAt = Clock::now();
+    game.type("certainly wrong\r");
+    game.pumpFor(late.serverAnswersAfter);
+    signalServer(server, SIGCONT);
+    EXPECT_TRUE(game.waitForText("Would you like to play again (y/n)? ", 30s)) << game.dump();
+    game.pumpFor(1500ms);
+    pressCtrlCTwice(game);
+    EXPECT_EQ(game.waitForExit(10s), exitedWith(0)) << game.dump();
+    screen = game.dump();
+  }
+  signalServer(server, SIGCONT);
+  std::this_thread::sleep_for(300ms);
+  recording.stop();
+  expectPassageWhole(recording, oneWrongAnswerGame()[1], recording.samplesArrivedBy(answeredAt),
+                     screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerSound, ServerSlowAfterASilence,
+    ::testing::Values(
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 1800ms},
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 2000ms},
+        LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
+                 2000ms}),
+    lateOpenName);
 
 }  // namespace
 }  // namespace e2e

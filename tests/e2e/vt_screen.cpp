@@ -52,6 +52,8 @@ struct VtScreen::State {
   bool cursorVisible = true;
   bool altScreen = false;
   int bells = 0;
+  bool oneScreen = false;  // the switch to the alternate screen is ignored, cursor and all
+  std::string held;        // the start of a switch that the next bytes may complete
 
   VTermScreenCell rawCell(int row, int column) const {
     if (row < 1 || row > rowCount() || column < 1 || column > columnCount()) {
@@ -96,7 +98,8 @@ struct VtScreen::State {
   }
 };
 
-VtScreen::VtScreen(int rows, int columns) : state_(std::make_unique<State>()) {
+VtScreen::VtScreen(int rows, int columns, bool alternateScreen)
+    : state_(std::make_unique<State>()) {
   state_->terminal = vterm_new(rows, columns);
   if (state_->terminal == nullptr) {
     throw std::runtime_error("libvterm could not make a terminal");
@@ -107,13 +110,34 @@ VtScreen::VtScreen(int rows, int columns) : state_(std::make_unique<State>()) {
   state_->callbacks.settermprop = &State::onTermProp;
   state_->callbacks.bell = &State::onBell;
   vterm_screen_set_callbacks(state_->screen, &state_->callbacks, state_.get());
-  vterm_screen_enable_altscreen(state_->screen, 1);
+  vterm_screen_enable_altscreen(state_->screen, alternateScreen ? 1 : 0);
+  state_->oneScreen = !alternateScreen;
   vterm_screen_reset(state_->screen, 1);
 }
 
 VtScreen::~VtScreen() { vterm_free(state_->terminal); }
 
 void VtScreen::feed(std::string_view bytes) {
+  // libvterm without an alternate screen still saves and restores the cursor on the switch;
+  // GNU screen with altscreen off ignores the switch whole: so it is taken out here.
+  std::string kept;
+  if (state_->oneScreen) {
+    kept = state_->held + std::string(bytes);
+    state_->held.clear();
+    for (const std::string_view sequence : {"\x1b[?1049h", "\x1b[?1049l"}) {
+      for (std::size_t at = kept.find(sequence); at != std::string::npos;
+           at = kept.find(sequence)) {
+        kept.erase(at, sequence.size());
+      }
+    }
+    const std::size_t escape = kept.rfind('\x1b');
+    if (escape != std::string::npos && kept.size() - escape < 8 &&
+        std::string_view("\x1b[?1049").starts_with(std::string_view(kept).substr(escape))) {
+      state_->held = kept.substr(escape);
+      kept.erase(escape);
+    }
+    bytes = kept;
+  }
   if (!bytes.empty()) {
     vterm_input_write(state_->terminal, bytes.data(), bytes.size());
   }

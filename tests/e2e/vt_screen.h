@@ -33,7 +33,9 @@ struct CursorState {
 
 class VtScreen {
  public:
-  VtScreen(int rows, int columns);
+  // Without `alternateScreen` the terminal ignores the switch to an alternate screen, as GNU
+  // screen with altscreen off does: what a program drew stays on the one screen.
+  VtScreen(int rows, int columns, bool alternateScreen = true);
   ~VtScreen();
   VtScreen(const VtScreen&) = delete;
   VtScreen& operator=(const VtScreen&) = delete;

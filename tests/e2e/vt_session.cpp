@@ -185,7 +185,9 @@ void useFixedTime(Environment& environment, std::string_view when) {
   environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
 }
 
-void useSilentAudio(Environment& environment) { environment["SDL_AUDIODRIVER"] = "dummy"; }
+// A device that plays, at a sound card's pace, into nothing: the game waits for its music as it
+// does for a player's (SDL's dummy driver plays nowhere, and the game does not wait for it).
+void useSilentAudio(Environment& environment) { useAudioFile(environment, "/dev/null"); }
 
 void useAudioFile(Environment& environment, const std::string& path) {
   environment["SDL_AUDIODRIVER"] = "disk";
@@ -195,7 +197,7 @@ void useAudioFile(Environment& environment, const std::string& path) {
 VtSession::VtSession(const SessionOptions& options)
     : process_(SpawnRequest{options.command, options.environment, options.rows, options.columns,
                             options.initialModes, options.addressSpaceBytes}),
-      screen_(options.rows, options.columns),
+      screen_(options.rows, options.columns, options.alternateScreen),
       lastOutputTime_(process_.startTime()) {
   // The terminal's answers (status reports, key sequences) go to the
   // program as input, like a real terminal's.

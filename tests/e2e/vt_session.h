@@ -81,7 +81,7 @@ Environment defaultEnvironment();
 void useFixedTime(Environment& environment, std::string_view when = "@2026-01-01 12:00:00");
 // The libfaketime library's path, or an empty string when it is not installed.
 std::string faketimeLibraryPath();
-// SDL audio without a sound card: discarded, or written raw to `path`.
+// SDL audio without a sound card: played into /dev/null, or written raw to `path`.
 void useSilentAudio(Environment& environment);
 void useAudioFile(Environment& environment, const std::string& path);
 
@@ -92,6 +92,7 @@ struct SessionOptions {
   int columns = 80;
   std::optional<termios> initialModes;      // tty modes at start; the kernel's defaults if empty
   std::optional<rlim_t> addressSpaceBytes;  // the program's RLIMIT_AS (ulimit -v); none if empty
+  bool alternateScreen = true;  // false: the terminal ignores the alternate screen (VtScreen)
 };
 
 // Keys as the emulated terminal sends them, following the modes the program

@@ -209,6 +209,32 @@ TEST_F(ToneQueueTest, ShutdownPlaysEverythingQueuedToItsEnd) {
   EXPECT_FALSE(queue.driverState().running);
 }
 
+// The end of the run waits for the music only while somebody may hear it: the moment the device
+// is found gone (or never came), what is left is dropped, within HeardCheckEveryNs.
+TEST_F(ToneQueueTest, ShutdownDropsTheMusicOnceNobodyHearsIt) {
+  struct Case {
+    std::int64_t heardUntilNs;  // the output says it is heard before this game time
+    std::int64_t endsByNs;      // shutdown has returned by then
+    bool played;                // the music played to its end
+  };
+  constexpr std::int64_t Second = 1'000'000'000;
+  const std::int64_t tuneEnd = tickStartNs(1 + 5 * 702);  // some 6 s
+  const Case cases[] = {
+      {0, 0, false},                                           // never heard: no wait at all
+      {Second, Second + ToneQueue::HeardCheckEveryNs, false},  // lost a second into the music
+      {tuneEnd + Second, tuneEnd, true},                       // heard throughout
+  };
+  for (const Case& c : cases) {
+    ManualSoundClock hand;
+    ToneQueue tones(hand);
+    for (int i = 0; i < 5; ++i) tones.enqueue(event(static_cast<std::uint16_t>(1000 + i), 700, 2));
+    tones.shutdown([&] { return hand.now() < c.heardUntilNs; });
+    EXPECT_LE(hand.now(), c.endsByNs) << c.heardUntilNs;
+    EXPECT_EQ(hand.now() >= tuneEnd, c.played) << c.heardUntilNs;
+    EXPECT_FALSE(tones.busy()) << c.heardUntilNs;
+  }
+}
+
 TEST_F(ToneQueueTest, AbortSilencesAtOnceAndDropsEverything) {
   queue.enqueue(event(1000, 100));
   queue.enqueue(event(1100, 100));
