@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Absence{"PulseServerNeverReached", "pulseaudio", "unix:/nonexistent", 0},
                       Absence{"PulseServerStaleSocket", "pulseaudio", "stale", 0},
                       Absence{"NoPipeWire", "pipewire", "", 0},
-                      Absence{"TooLittleMemory", "pulseaudio", "", 30000}),
+                      // The game's own libraries map about 45 MB: 55 MB leaves too little for the sound library's.
+                      Absence{"TooLittleMemory", "pulseaudio", "", 55000}),
     [](const ::testing::TestParamInfo<Absence>& param) { return std::string(param.param.name); });
 
 // A sound server that refuses every client: each connection is taken, counted with its time,
