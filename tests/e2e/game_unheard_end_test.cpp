@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Absence{"PulseServerNeverReached", "pulseaudio", "unix:/nonexistent", 0},
                       Absence{"PulseServerStaleSocket", "pulseaudio", "stale", 0},
                       Absence{"NoPipeWire", "pipewire", "", 0},
-                      // The game's own libraries map about 45 MB: 55 MB leaves too little for the sound library's.
+                      // The game's own libraries map about 45 MB: the limit leaves it room to start, little more.
                       Absence{"TooLittleMemory", "pulseaudio", "", 55000}),
     [](const ::testing::TestParamInfo<Absence>& param) { return std::string(param.param.name); });
 
