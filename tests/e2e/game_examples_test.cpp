@@ -41,7 +41,8 @@ void playExample(const std::string& file, const std::vector<ExampleQuestion>& qu
   } cleanup{path, folder};
   const int count = static_cast<int>(questions.size());
   SessionOptions options = gameOptions();
-  options.command = {TALVERIN_PATH, "--bank", path};
+  // Only the words are read: no sound device, and the end does not wait for the closing tune.
+  options.command = {TALVERIN_PATH, "--silent", "--bank", path};
   VtSession game(options);
   ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
                                    "  questions available. How many do you want to be asked? ",
