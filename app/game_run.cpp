@@ -1,26 +1,17 @@
 #include "app/game_run.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
-#include "app/typing_terminal.h"
 #include "audio/audio_output.h"
-#include "console/ncurses_terminal.h"
-#include "errors/program_error.h"
-#include "quiz/end_sequence.h"
-#include "quiz/game_score.h"
+#include "console/posix_terminal.h"
 #include "quiz/quiz_run.h"
 #include "run/posix_signals.h"
 #include "run/run_clock.h"
 #include "sound/game_clock.h"
-#include "sound/tone_queue.h"
 
 namespace {
-
-// The short wait between the rating and the closing tune.
-constexpr auto ClosingPause = std::chrono::milliseconds(300);
 
 extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
   static_cast<GameClock*>(clock)->continuedAt(monotonicNs);
@@ -33,48 +24,40 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
   RunSignals signals;
   GameClock clock;
   signals.onContinue(&noteContinue, &clock);
-  NcursesTerminal terminal(signals);
+  PosixTerminal terminal(signals);
   RunClock soundClock(clock, terminal);
-  ToneQueue tones(soundClock);
-  // Silent: the audio library is never loaded and no device is opened.
-  const std::unique_ptr<ToneOutput> output =
-      settings.silent ? std::make_unique<NoToneOutput>() : openAudioOutput(tones.schedule(), clock);
-  tones.connect(output.get());
-  tones.halt();
-  bool ending = false;
-  const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
-  terminal.setHooks({
-      .onBreak = [&](int requests) { answerBreak(requests, ending, tones, sayEnding); },
-      .stopping = [&clock](std::int64_t at) { clock.freeze(at); },
-      .resumed = [&clock](std::int64_t at) { clock.thaw(at); },
-  });
-  TypingTerminal typing(terminal, *output);
-  TextConsole console(typing);
-  RandomSource random;
-  AskedMarks marks;
-  TuneState tunes;
-  QuizServices services{
-      console, random, marks, tunes, tones, localSecondsSinceMidnight(), [&soundClock] {
-        soundClock.pause(ClosingPause);
-      }};
-  services.forgiving = settings.forgiving;
-  services.firstGameCount = firstGameCount(settings, questionCount(questions)).questions;
-  services.questions = &questions;
-  try {
-    runQuizToItsEnd(services);
-  } catch (const TerminalClosed&) {
-    // The window is gone: no music for anybody, and the end of a hang-up.
-    tones.abort();
-    terminal.restore();
-    dieOfSignal(SIGHUP);
-  }
-  ending = true;
-  prepareRunEnd(output->audible(), tones, sayEnding);
-  endProgram(tones, [&terminal] { terminal.restore(); });
-  strayOutput.release();
-  std::fputs(scoreLines(services.scores).c_str(), stdout);
-  if (const std::string note = output->statusMessage(); !note.empty()) {
-    std::fprintf(stderr, "talverin: %s\n", note.c_str());
-  }
+  RunFrontEnd frontEnd{
+      .terminal = terminal,
+      .clock = soundClock,
+      .openOutput = [&](const SharedSchedule& schedule) -> std::unique_ptr<ToneOutput> {
+        // Silent: the audio library is never loaded and no device is opened.
+        if (settings.silent) return std::make_unique<NoToneOutput>();
+        return openAudioOutput(schedule, clock);
+      },
+      .listenForBreaks =
+          [&](RunFrontEnd::BreakHook onBreak) {
+            terminal.setHooks({
+                .onBreak = std::move(onBreak),
+                .stopping = [&clock](std::int64_t at) { clock.freeze(at); },
+                .resumed = [&clock](std::int64_t at) { clock.thaw(at); },
+            });
+          },
+      .showClosingLine = [&terminal](std::string_view line) { terminal.showClosingLine(line); },
+      .restoreDisplay = [&terminal] { terminal.restore(); },
+      // The end of a hang-up.
+      .terminalClosed = [] { dieOfSignal(SIGHUP); },
+      .afterEnd =
+          [&strayOutput](const std::vector<GameScore>& scores, const ToneOutput& output) {
+            strayOutput.release();
+            std::fputs(scoreLines(scores).c_str(), stdout);
+            if (const std::string note = output.statusMessage(); !note.empty()) {
+              std::fprintf(stderr, "talverin: %s\n", note.c_str());
+            }
+          },
+  };
+  playRun(frontEnd,
+          {.forgiving = settings.forgiving,
+           .questions = &questions,
+           .firstGameCount = firstGameCount(settings, questionCount(questions)).questions});
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "app/command_line.h"
 #include "app/game_run.h"
 #include "app/question_file_option.h"
-#include "console/ncurses_terminal.h"
+#include "console/posix_terminal.h"
 #include "quiz/built_in_questions.h"
 #include "run/posix_crash_handler.h"
 #include "run/posix_stray_output.h"

@@ -1,7 +1,6 @@
 #include "app/question_file_option.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "app/command_line.h"
 #include "questions/file_loader.h"
@@ -22,29 +21,10 @@ std::string shownName(const std::string& path) { return shownText(path); }
 
 std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
                                                     const QuestionFileChoice& choice) {
-  const std::string name = shownName(path);
-  std::optional<QuestionFormat> format =
-      choice.format.empty() ? formatForName(path) : formatNamed(choice.format);
-  if (!format && !isTextFileName(path)) {
-    printTo(stderr, unknownEndingError(name));
-    return std::nullopt;
-  }
-  LoadedFile file = loadFile(path, LargestQuestionFileBytes);
-  if (!file.error.empty()) {
-    printTo(stderr, name + ": " + shownText(file.error) + "\n");
-    return std::nullopt;
-  }
-  if (!format) format = formatForText(file.bytes);
-  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
-  if (reading.errors.empty() && !choice.category.empty()) {
-    if (const auto error = keepCategory(reading, choice.category)) {
-      reading.errors.push_back({0, *error});
-    }
-  }
-  if (!reading.errors.empty()) {
-    printTo(stderr, errorLines(name, reading.errors));
-    return std::nullopt;
-  }
+  std::string errors;
+  std::optional<QuestionFileReading> reading = readQuestionFile(
+      path, choice, [&path] { return loadFile(path, LargestQuestionFileBytes); }, errors);
+  if (!reading) printTo(stderr, errors);
   return reading;
 }
 

@@ -3,13 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "questions/question_file.h"
 #include "questions/question_list.h"
-
-// How a question file is to be read, from the command line.
-struct QuestionFileChoice {
-  std::string format;    // "csv" or "gift"; empty: the file's name (or a .txt file's text) says
-  std::string category;  // only the questions under this category; empty: all of them
-};
 
 // What --check does: reads the file, prints "FILE: N questions", its separator, categories,
 // what it leaves out and its warnings on standard output, or its errors on standard error.

@@ -152,6 +152,7 @@ void readLine(TextConsole& console) {
       bool edited = false;
       std::optional<Key> key = console.terminal->waitKey();
       while (key) {
+        if (key->kind == KeyKind::Character && console.typing) console.typing();
         effect = applyKey(console, *key);
         edited = edited || effect == KeyEffect::Edited;
         if (effect == KeyEffect::Complete) break;

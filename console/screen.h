@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/cell_characters.h"
+
 // The colours of one cell, and the console's current colours.
 struct TextAttribute {
   std::uint8_t foregroundColour = 7;  // 0..15, PC text-screen colour numbers
@@ -34,15 +36,6 @@ constexpr int WindowRows = 24;  // rows 1..24 are printed on and scroll
 
 // The character codes 32 to 126.
 constexpr bool isPrintable(char character) { return character >= 32 && character <= 126; }
-// The characters a cell holds: 32 to 126, and those beyond ASCII that take one cell; and those
-// a cell holds on the character before them (combining marks) or that take two cells (wide).
-bool isCellCharacter(char32_t character);
-// The cells a text takes: a combining mark none, a wide character two, any other character (and
-// each byte of a broken sequence) one.
-std::size_t cellCount(std::string_view text);
-// What a cell holds for a character: the character itself, or '?' for one
-// it cannot hold.
-char32_t cellCharacter(char32_t character);
 
 // The screen model. Rows and columns are 1-based in the interface; cells are
 // stored 0-based, cells[row - 1][column - 1].

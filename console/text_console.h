@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,6 @@
 #include "console/error_positions.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-
-constexpr int LineBufferCapacity = 255;
 
 // The console's one instance: the screen model, the line buffer and the
 // platform it shows on. Operations are the free functions below.
@@ -21,6 +20,9 @@ struct TextConsole {
   // character typed there goes to the next row), which erasing it steps back over too.
   std::vector<bool> echoSkippedCell;
   Terminal* terminal;
+  // Called for every character key the line editor takes, before the key is applied: the player
+  // is typing. Empty: nobody wants to know.
+  std::function<void()> typing;
 };
 
 void hideKeyLine(TextConsole& console);

@@ -1,7 +1,7 @@
 #include "questions/answer_typing.h"
 
-#include "console/text_console.h"
 #include "questions/file_text.h"
+#include "text/cell_characters.h"
 #include "text/shown_text.h"
 #include "text/utf8.h"
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "console/text_console.h"
 #include "questions/answer_typing.h"
 #include "questions/file_text.h"
 #include "questions/letter_case.h"
+#include "text/cell_characters.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 

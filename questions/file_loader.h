@@ -17,3 +17,7 @@ struct LoadedFile {
 // pipe, a device, a socket) is refused without being opened, so that nothing waits on it or is
 // started by opening it; a larger file is refused before it is read.
 LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes);
+
+// Why a file larger than `largestBytes` is refused: "larger than the 16 MB a question file may
+// have".
+std::string tooLargeReason(std::uint64_t largestBytes);

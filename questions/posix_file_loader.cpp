@@ -23,14 +23,6 @@ std::string notAFile(mode_t mode) {
   return std::string(kind) + ", not a file of questions";
 }
 
-std::string tooLarge(std::uint64_t largestBytes) {
-  constexpr std::uint64_t Megabyte = 1024 * 1024;
-  const std::string limit = largestBytes % Megabyte == 0
-                                ? std::to_string(largestBytes / Megabyte) + " MB"
-                                : std::to_string(largestBytes) + " bytes";
-  return "larger than the " + limit + " a question file may have";
-}
-
 LoadedFile refused(std::string why) { return {{}, nullptr, std::move(why)}; }
 
 #if defined(MAP_POPULATE)
@@ -79,7 +71,7 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
   if (stat(path.c_str(), &status) != 0) return refused(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return refused(notAFile(status.st_mode));
   if (static_cast<std::uint64_t>(status.st_size) > largestBytes)
-    return refused(tooLarge(largestBytes));
+    return refused(tooLargeReason(largestBytes));
   // Non-blocking, in case the name was made something else since: then the check of the
   // opened file refuses it without waiting.
   const OpenFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -108,7 +100,7 @@ LoadedFile loadFile(const std::string& path, std::uint64_t largestBytes) {
     }
     filled += static_cast<std::size_t>(count);
     // A file that grows while it is read is held to the same limit.
-    if (filled > largestBytes) return refused(tooLarge(largestBytes));
+    if (filled > largestBytes) return refused(tooLargeReason(largestBytes));
   }
   LoadedFile loaded;
   loaded.bytes = std::string_view(bytes->data(), filled);

@@ -4,10 +4,10 @@
 #include <map>
 #include <utility>
 
-#include "console/screen.h"
 #include "questions/csv_reader.h"
 #include "questions/gift_reader.h"
 #include "questions/letter_case.h"
+#include "text/cell_characters.h"
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
@@ -102,6 +102,38 @@ std::string unknownEndingError(std::string_view name) {
   return noteLine(name, {0,
                          "a question file's name ends in .csv, .gift or .txt, to say its "
                          "format, or --format csv or --format gift says it"});
+}
+
+std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
+                                                    const QuestionFileChoice& choice,
+                                                    const std::function<LoadedFile()>& load,
+                                                    std::string& errors) {
+  // A name may hold anything, an escape sequence or a bidi override too, and the message must
+  // not drive what shows it.
+  const std::string name = shownText(path);
+  std::optional<QuestionFormat> format =
+      choice.format.empty() ? formatForName(path) : formatNamed(choice.format);
+  if (!format && !isTextFileName(path)) {
+    errors = unknownEndingError(name);
+    return std::nullopt;
+  }
+  LoadedFile file = load();
+  if (!file.error.empty()) {
+    errors = name + ": " + shownText(file.error) + "\n";
+    return std::nullopt;
+  }
+  if (!format) format = formatForText(file.bytes);
+  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
+  if (reading.errors.empty() && !choice.category.empty()) {
+    if (const auto error = keepCategory(reading, choice.category)) {
+      reading.errors.push_back({0, *error});
+    }
+  }
+  if (!reading.errors.empty()) {
+    errors = errorLines(name, reading.errors);
+    return std::nullopt;
+  }
+  return reading;
 }
 
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,

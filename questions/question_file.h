@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "questions/file_loader.h"
 #include "questions/question_list.h"
 
 // A question file as a whole: its format by its name or its text, its text read into questions
@@ -37,6 +39,21 @@ std::string unknownEndingError(std::string_view name);
 // With an owner that keeps the text alive, a CSV file's texts are views of it where they can be.
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
                                      std::shared_ptr<const void> textOwner = nullptr);
+
+// How a question file is to be read, as the player chose.
+struct QuestionFileChoice {
+  std::string format;    // "csv" or "gift"; empty: the file's name (or a .txt file's text) says
+  std::string category;  // only the questions under this category; empty: all of them
+};
+
+// A question file as a game takes it, wherever its bytes come from: its format from `choice` or
+// its name (a name with another ending is refused before `load` runs), its bytes from `load`, its
+// text read and kept to the category chosen. Nothing, and in `errors` the lines that say why
+// ("NAME: ..." with the name as shownText has it), when the game cannot play it.
+std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
+                                                    const QuestionFileChoice& choice,
+                                                    const std::function<LoadedFile()>& load,
+                                                    std::string& errors);
 
 // Keeps only the questions under the category named (a path's last part, or the whole path, in
 // any letter case); the error when no category has that name, naming those the file has.

@@ -5,7 +5,7 @@
 // The signals that reach a run from outside. A handler may interrupt the game's thread anywhere,
 // halfway through a frame or inside the allocator, and may make only the few calls that are
 // safe there; so acting on a signal is left to the game's thread, which waits on a pipe beside
-// the keyboard and in every wait for the music (NcursesTerminal) and stays the one writer to
+// the keyboard and in every wait for the music (PosixTerminal) and stays the one writer to
 // the terminal. The handlers keep to what is safe: a flag or a count, and a byte to that pipe.
 // What each signal asks for:
 // - the break keys (SIGINT from Ctrl+C) count a break request;

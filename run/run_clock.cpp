@@ -11,8 +11,3 @@ void RunClock::waitUntil(std::int64_t gameNs) {
                       std::min<std::int64_t>(left, std::chrono::nanoseconds(AliveEvery).count()));
   clock_.markAlive(GameClock::monotonicNs());
 }
-
-void RunClock::pause(std::chrono::nanoseconds span) {
-  const std::int64_t until = clock_.now() + span.count();
-  while (clock_.now() < until) waitUntil(until);
-}

@@ -20,8 +20,6 @@ class RunClock final : public SoundClock {
 
   std::int64_t now() const override { return clock_.now(); }
   void waitUntil(std::int64_t gameNs) override;
-  // Lets `span` of game time pass, acting on signals meanwhile.
-  void pause(std::chrono::nanoseconds span);
 
  private:
   GameClock& clock_;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// Where the run's waits are spent: in the terminal's event loop (NcursesTerminal), which acts on
+// Where the run's waits are spent: in the terminal's event loop (PosixTerminal), which acts on
 // the run's signals while the game waits, so that it stays the one thread that does.
 class SignalWait {
  public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // The one clock that sound time runs on, as the tone queue's waits see it: game time in
@@ -14,3 +15,10 @@ class SoundClock {
   // the waiting code may want to look at (it loops on its condition).
   virtual void waitUntil(std::int64_t gameNs) = 0;
 };
+
+// Lets `span` of game time pass on `clock`. A wait may end early, so it waits again until the
+// time has come.
+inline void letTimePass(SoundClock& clock, std::chrono::nanoseconds span) {
+  const std::int64_t until = clock.now() + span.count();
+  while (clock.now() < until) clock.waitUntil(until);
+}

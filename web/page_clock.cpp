@@ -17,8 +17,3 @@ void PageClock::waitUntil(std::int64_t gameNs) {
   if (gameNs > now()) talverin_page_wait(static_cast<double>(gameNs) / NanosecondsPerMillisecond);
   if (afterWait_) afterWait_();
 }
-
-void PageClock::pause(std::chrono::nanoseconds span) {
-  const std::int64_t until = now() + span.count();
-  while (now() < until) waitUntil(until);
-}

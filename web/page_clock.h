@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -19,8 +18,6 @@ class PageClock final : public SoundClock {
 
   std::int64_t now() const override;
   void waitUntil(std::int64_t gameNs) override;
-  // Lets `span` of game time pass.
-  void pause(std::chrono::nanoseconds span);
 
  private:
   std::function<void()> beforeWait_;

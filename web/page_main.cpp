@@ -2,17 +2,14 @@
 // rendered by the speaker's worklet.
 #include <emscripten/emscripten.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/small_window_notice.h"
 #include "questions/question_file.h"
-#include "quiz/end_sequence.h"
 #include "quiz/game_score.h"
 #include "quiz/quiz_run.h"
-#include "quiz/random_source.h"
-#include "sound/tone_queue.h"
 #include "web/page_clock.h"
 #include "web/page_imports.h"
 #include "web/page_questions.h"
@@ -20,9 +17,6 @@
 #include "web/page_tone_output.h"
 
 namespace {
-
-// The short wait between the rating and the closing tune, as on the desktop.
-constexpr auto ClosingPause = std::chrono::milliseconds(300);
 
 PageQuestions chosenQuestions() {
   std::string name(talverin_page_question_name_length(), '\0');
@@ -35,37 +29,37 @@ PageQuestions chosenQuestions() {
 // and what the question file left out.
 std::string runPage(int options, const QuestionList* questionFile) {
   PageTerminal terminal;
-  std::unique_ptr<PageToneOutput> speaker;
+  PageToneOutput* speaker = nullptr;  // the run's output, unless silent
   PageClock clock(
       [&speaker] {
-        if (speaker) speaker->sendIfChanged();
+        if (speaker != nullptr) speaker->sendIfChanged();
       },
       [&terminal] { terminal.serviceEvents(); });
-  ToneQueue tones(clock);
-  NoToneOutput silence;
-  if ((options & PageSilent) == 0) speaker = std::make_unique<PageToneOutput>(tones.schedule());
-  ToneOutput& output = speaker ? static_cast<ToneOutput&>(*speaker) : silence;
-  tones.connect(&output);
-  tones.halt();
-  bool ending = false;
-  const auto sayEnding = [&terminal] { terminal.showClosingLine(EndingAfterMusicLine); };
-  terminal.onBreak([&](int requests) { answerBreak(requests, ending, tones, sayEnding); });
-  TextConsole console(terminal);
-  RandomSource random;
-  AskedMarks marks;
-  TuneState tunes;
-  QuizServices services{
-      console, random, marks, tunes, tones, localSecondsSinceMidnight(), [&clock] {
-        clock.pause(ClosingPause);
-      }};
-  services.forgiving = (options & PageForgiving) != 0;
-  if (questionFile != nullptr) services.questions = questionFile;
-  runQuizToItsEnd(services);
-  ending = true;
-  prepareRunEnd(output.audible(), tones, sayEnding);
-  endProgram(tones, [&terminal] { terminal.restore(); });
-  if (speaker) speaker->sendIfChanged();
-  return scoreLines(services.scores);
+  std::string summary;
+  RunFrontEnd frontEnd{
+      .terminal = terminal,
+      .clock = clock,
+      .openOutput = [&](const SharedSchedule& schedule) -> std::unique_ptr<ToneOutput> {
+        if ((options & PageSilent) != 0) return std::make_unique<NoToneOutput>();
+        auto output = std::make_unique<PageToneOutput>(schedule);
+        speaker = output.get();
+        return output;
+      },
+      .listenForBreaks = [&terminal](RunFrontEnd::BreakHook hook) { terminal.onBreak(hook); },
+      .showClosingLine = [&terminal](std::string_view line) { terminal.showClosingLine(line); },
+      .restoreDisplay = [&terminal] { terminal.restore(); },
+      .terminalClosed = {},
+      .afterEnd =
+          [&](const std::vector<GameScore>& scores, const ToneOutput&) {
+            if (speaker != nullptr) speaker->sendIfChanged();
+            speaker = nullptr;  // the output goes with the run
+            summary = scoreLines(scores);
+          },
+  };
+  RunSettings settings{.forgiving = (options & PageForgiving) != 0};
+  if (questionFile != nullptr) settings.questions = questionFile;
+  playRun(frontEnd, settings);
+  return summary;
 }
 
 // The messages of the latest check, for the page, which copies them at once.

@@ -1,6 +1,5 @@
 #include "web/page_questions.h"
 
-#include <cstdint>
 #include <string>
 
 #include "questions/question_file.h"
@@ -8,30 +7,19 @@
 
 PageQuestions readPageQuestions(std::string_view fileName, std::string_view text) {
   PageQuestions result;
-  // As the desktop names a file in its messages: nothing in a name may drive what shows it.
-  const std::string name = shownText(fileName);
-  result.name = name;
-  std::optional<QuestionFormat> format = formatForName(fileName);
-  if (!format && !isTextFileName(fileName)) {
-    result.messages = unknownEndingError(name);
-    return result;
-  }
-  if (text.size() > LargestQuestionFileBytes) {
-    // As the desktop's loader says it.
-    constexpr std::uint64_t Megabyte = 1024 * 1024;
-    result.messages = name + ": larger than the " +
-                      std::to_string(LargestQuestionFileBytes / Megabyte) +
-                      " MB a question file may have\n";
-    return result;
-  }
-  if (!format) format = formatForText(text);
-  QuestionFileReading reading = readQuestionText(*format, text);
-  if (!reading.errors.empty()) {
-    result.messages = errorLines(name, reading.errors);
-    return result;
-  }
-  findUnshowableCharacters(reading);
-  result.messages = checkReport(name, reading);
+  result.name = shownText(fileName);
+  // The page's bytes are the caller's: the questions keep copies of their texts.
+  const auto load = [text]() -> LoadedFile {
+    if (text.size() > LargestQuestionFileBytes) {
+      return {{}, nullptr, tooLargeReason(LargestQuestionFileBytes)};
+    }
+    return {text, nullptr, {}};
+  };
+  std::optional<QuestionFileReading> reading =
+      readQuestionFile(fileName, {}, load, result.messages);
+  if (!reading) return result;
+  findUnshowableCharacters(*reading);
+  result.messages = checkReport(result.name, *reading);
   result.reading = std::move(reading);
   return result;
 }

@@ -51,6 +51,5 @@ class PageTerminal final : public Terminal {
   BreakHook onBreak_;
 };
 
-// The control sequences of the page's emulator: xterm's, 16 colours (the theme holds the PC
-// text screen's palette in the ANSI order), UTF-8.
-TerminalControls xtermControls();
+// The control sequences of the page's emulator: xterm's, 16 colours, UTF-8.
+TerminalControls pageControls();

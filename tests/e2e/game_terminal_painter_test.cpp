@@ -3,66 +3,19 @@
 // terminals with and without the capabilities the painter uses.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <random>
 #include <string>
 
 #include "console/screen_painter.h"
 #include "console/text_console.h"
-#include "text/utf8.h"
+#include "console/xterm_controls.h"
 #include "errors/program_error.h"
 #include "tests/e2e/vt_screen.h"
+#include "text/utf8.h"
 
 namespace e2e {
 namespace {
-
-std::string format(const char* pattern, int first, int second = 0) {
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, pattern, first, second);
-  return std::string(text, static_cast<std::size_t>(length));
-}
-
-// The sequences of xterm's description, which the emulator follows.
-TerminalControls xtermControls(ColourDepth depth) {
-  TerminalControls controls;
-  controls.depth = depth;
-  controls.moveCursor = [](int row, int column) {
-    return format("\x1b[%d;%dH", row + 1, column + 1);
-  };
-  controls.foreground = [](int colour) {
-    return colour < 8    ? format("\x1b[3%dm", colour)
-           : colour < 16 ? format("\x1b[9%dm", colour - 8)
-                         : format("\x1b[38;5;%dm", colour);
-  };
-  controls.background = [](int colour) {
-    return colour < 8    ? format("\x1b[4%dm", colour)
-           : colour < 16 ? format("\x1b[10%dm", colour - 8)
-                         : format("\x1b[48;5;%dm", colour);
-  };
-  controls.eraseCharacters = [](int cells) { return format("\x1b[%dX", cells); };
-  controls.setScrollRegion = [](int top, int bottom) {
-    return format("\x1b[%d;%dr", top + 1, bottom + 1);
-  };
-  controls.resetAttributes = "\x1b(B\x1b[m";
-  controls.bold = "\x1b[1m";
-  controls.blink = "\x1b[5m";
-  controls.clearScreen = "\x1b[H\x1b[2J";
-  controls.scrollForward = "\n";
-  controls.cursorLeft = "\b";
-  controls.carriageReturn = "\r";
-  controls.enterInsertMode = "\x1b[4h";
-  controls.exitInsertMode = "\x1b[4l";
-  controls.autoMarginsOff = "\x1b[?7l";
-  controls.autoMarginsOn = "\x1b[?7h";
-  controls.showCursor = "\x1b[?12l\x1b[?25h";
-  controls.hideCursor = "\x1b[?25l";
-  controls.autoMargins = true;
-  controls.wrapPending = true;
-  controls.erasesInBackground = true;
-  controls.unicode = true;
-  return controls;
-}
 
 struct Variant {
   const char* name;
@@ -96,6 +49,7 @@ void eagerWrapInsertMode(TerminalControls& c) {
   eagerWrapMargins(c);
   c.autoMarginsOff.clear();
   c.autoMarginsOn.clear();
+  c.insertCharacter.clear();
 }
 
 const Variant Variants[] = {

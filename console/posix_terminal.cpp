@@ -1,4 +1,4 @@
-#include "console/ncurses_terminal.h"
+#include "console/posix_terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,19 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "console/locale_encoding.h"
 #include "console/small_window_notice.h"
+#include "console/terminfo_description.h"
 #include "run/posix_hand_over.h"
 #include "sound/game_clock.h"
-
-// Last: it defines macros named like ordinary words (lines, columns, ...).
-#include <term.h>
 
 namespace {
 
@@ -29,12 +24,6 @@ namespace {
 // that cursor and function keys send.
 constexpr int EscapeDelayMs = 25;
 constexpr std::size_t ReadChunkBytes = 256;
-// What most terminal emulators follow, for a TERM the database does not know.
-constexpr char FallbackTerminalName[] = "xterm";
-constexpr int FallbackColours = 8;  // a colour terminal that does not say how many
-constexpr int PaletteColours = 256;
-constexpr int SixteenColours = 16;
-constexpr int EightColours = 8;
 
 // What giving the terminal back may wait for a terminal that takes nothing (output held): none
 // at all on a signal that ends the run, a moment for Ctrl+Z, a little longer at the normal end.
@@ -62,132 +51,12 @@ bool sameModes(const termios& a, const termios& b) {
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// ---- The terminal's description ----
-
-std::string* tputsTarget = nullptr;  // where tputs puts its bytes, while one expand() runs
-
-extern "C" int appendToTarget(int byte) {
-  tputsTarget->push_back(static_cast<char>(byte));
-  return byte;
-}
-
-// A capability's bytes as the terminal wants them (padding included).
-std::string expand(const char* capability) {
-  std::string bytes;
-  if (capability == nullptr) return bytes;
-  tputsTarget = &bytes;
-  tputs(capability, 1, appendToTarget);
-  tputsTarget = nullptr;
-  return bytes;
-}
-
-const char* capabilityText(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
-  return value;
-}
-
-std::string fixed(const char* name) { return expand(capabilityText(name)); }
-
-// Key capabilities are matched against input as they are: no padding.
-std::string keySequence(const char* name) {
-  const char* value = capabilityText(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-bool flag(const char* name) { return tigetflag(name) > 0; }
-
-std::function<std::string(int)> withOne(const char* name, int (*convert)(int)) {
-  const char* capability = capabilityText(name);
-  if (capability == nullptr) return {};
-  return [capability, convert](int value) { return expand(tiparm(capability, convert(value))); };
-}
-
-std::function<std::string(int, int)> withTwo(const char* name) {
-  const char* capability = capabilityText(name);
-  if (capability == nullptr) return {};
-  return [capability](int first, int second) { return expand(tiparm(capability, first, second)); };
-}
-
-int same(int value) { return value; }
-// setf/setb number colours the PC way; the painter uses the ANSI order.
-int pcOrder(int ansi) { return ansiColour(ansi); }
-
-ColourDepth depthFor(int colours) {
-  if (colours >= PaletteColours) return ColourDepth::Palette;
-  if (colours >= SixteenColours) return ColourDepth::Sixteen;
-  if (colours >= EightColours) return ColourDepth::Eight;
-  return ColourDepth::None;
-}
-
-// A user who sets NO_COLOR (to anything) wants programs to keep to the
-// terminal's own colours; the verdicts say in words what their colours say.
-// Bright and blinking text still show as bold and blink.
-bool coloursDeclined() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && value[0] != '\0';
-}
-
-TerminalControls loadControls() {
-  int status = 0;
-  bool described = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
-  if (!described) described = setupterm(FallbackTerminalName, STDOUT_FILENO, &status) == 0;
-  TerminalControls controls;
-  controls.unicode =
-      localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  controls.moveCursor = withTwo("cup");
-  if (!described || !controls.moveCursor) {
-    // No usable description: plain ANSI, which nearly every terminal reads.
-    controls.moveCursor = [](int row, int column) {
-      std::array<char, 32> text{};
-      const int length =
-          std::snprintf(text.data(), text.size(), "\x1b[%d;%dH", row + 1, column + 1);
-      return std::string(text.data(), static_cast<std::size_t>(std::max(length, 0)));
-    };
-    controls.resetAttributes = "\x1b[m";
-    controls.clearScreen = "\x1b[H\x1b[2J";
-    return controls;
-  }
-  controls.foreground = withOne("setaf", same);
-  controls.background = withOne("setab", same);
-  if (!controls.foreground || !controls.background) {
-    controls.foreground = withOne("setf", pcOrder);
-    controls.background = withOne("setb", pcOrder);
-  }
-  const int colours = tigetnum("colors");
-  controls.depth = controls.foreground && controls.background && !coloursDeclined()
-                       ? depthFor(colours > 0 ? colours : FallbackColours)
-                       : ColourDepth::None;
-  controls.eraseCharacters = withOne("ech", same);
-  controls.setScrollRegion = withTwo("csr");
-  controls.resetAttributes = fixed("sgr0");
-  controls.bold = fixed("bold");
-  controls.blink = fixed("blink");
-  controls.clearScreen = fixed("clear");
-  controls.scrollForward = fixed("ind");
-  controls.cursorLeft = fixed("cub1");
-  controls.carriageReturn = fixed("cr");
-  controls.insertCharacter = fixed("ich1");
-  controls.enterInsertMode = fixed("smir");
-  controls.exitInsertMode = fixed("rmir");
-  controls.autoMarginsOff = fixed("rmam");
-  controls.autoMarginsOn = fixed("smam");
-  controls.showCursor = fixed("cnorm");
-  controls.hideCursor = fixed("civis");
-  controls.autoMargins = flag("am");
-  controls.wrapPending = flag("xenl");
-  controls.erasesInBackground = flag("bce");
-  return controls;
-}
-
 std::pair<int, int> windowSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     return {size.ws_row, size.ws_col};
   }
-  const int described = tigetnum("lines");
-  const int describedWidth = tigetnum("cols");
-  if (described > 0 && describedWidth > 0) return {described, describedWidth};
+  if (const auto described = describedSize()) return *described;
   return {ScreenRows, ScreenColumns};
 }
 
@@ -195,18 +64,18 @@ std::pair<int, int> windowSize() {
 
 bool runningInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
-NcursesTerminal::NcursesTerminal(RunSignals& signals)
-    : signals_(signals), painter_(loadControls()) {
+PosixTerminal::PosixTerminal(RunSignals& signals)
+    : signals_(signals), painter_(loadTerminalControls()) {
   termios found{};
   haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
   gameModes_ = gameModes(found);
-  keySequences_ = {keySequence("kent"), keySequence("kbs"), keySequence("kcub1")};
-  const std::string enter = fixed("smcup") + fixed("smkx");
+  keySequences_ = describedKeys();
+  const std::string enter = describedString("smcup") + describedString("smkx");
   // Without an alternate screen the game's screen is cleared away, as a change of screen mode
   // would.
-  const std::string rmcup = fixed("rmcup");
+  const std::string rmcup = describedString("rmcup");
   const std::string leaveScreen = rmcup.empty() ? painter_.controls().clearScreen : rmcup;
-  const std::string leave = fixed("rmkx") + painter_.controls().resetAttributes +
+  const std::string leave = describedString("rmkx") + painter_.controls().resetAttributes +
                             painter_.controls().showCursor + leaveScreen;
   beginHandOver(leave, enter + painter_.controls().hideCursor, haveModes_ ? &found : nullptr,
                 haveModes_ ? &gameModes_ : nullptr);
@@ -222,9 +91,9 @@ NcursesTerminal::NcursesTerminal(RunSignals& signals)
   send(frame_);
 }
 
-NcursesTerminal::~NcursesTerminal() { restore(); }
+PosixTerminal::~PosixTerminal() { restore(); }
 
-void NcursesTerminal::restore() {
+void PosixTerminal::restore() {
   if (restored_) return;
   restored_ = true;
   // Keys typed for the game, during the last sound say, are not the shell's to run; the modes
@@ -237,7 +106,7 @@ void NcursesTerminal::restore() {
 
 // The signals that came, acted on here on the game's thread; a stop comes back continued, and
 // what came meanwhile is acted on before the wait goes on.
-void NcursesTerminal::serviceSignals() {
+void PosixTerminal::serviceSignals() {
   if (serving_) return;
   serving_ = true;
   for (;;) {
@@ -266,7 +135,7 @@ void NcursesTerminal::serviceSignals() {
 }
 
 // A signal that ends the run: the terminal back without waiting for it, then the end.
-void NcursesTerminal::dieOf(int signal) {
+void PosixTerminal::dieOf(int signal) {
   if (!restored_ && screenShown_ && handOverActive()) giveTerminalBack(ExitWriteMs);
   screenShown_ = false;
   restored_ = true;
@@ -275,7 +144,7 @@ void NcursesTerminal::dieOf(int signal) {
 
 // Ctrl+Z: the shell gets the terminal while the run is stopped; the game's clock stands still
 // meanwhile.
-void NcursesTerminal::suspend() {
+void PosixTerminal::suspend() {
   if (!restored_ && screenShown_) giveTerminalBack(SuspendWriteMs);
   screenShown_ = false;
   if (!restored_) away_ = true;
@@ -290,7 +159,7 @@ void NcursesTerminal::suspend() {
 // would never hear that it was given the terminal. False when no stop came of it (SIGTTOU
 // ignored, or a process group no shell is left to continue): the game then looks for the
 // terminal now and then instead.
-bool NcursesTerminal::stopUntilForeground() {
+bool PosixTerminal::stopUntilForeground() {
   if (cannotStop_) return false;
   if (hooks_.stopping) hooks_.stopping(GameClock::monotonicNs());
   signals_.stopUntilContinued(SIGTTOU);
@@ -305,7 +174,7 @@ bool NcursesTerminal::stopUntilForeground() {
 // foreground; in the background the terminal is not the game's until the shell gives it, and
 // the game's screen, still up after such a stop, goes (only the bytes: the modes are the
 // shell's now), so that the shell does not go on behind it, nor is left on it by a kill.
-void NcursesTerminal::continued() {
+void PosixTerminal::continued() {
   if (restored_) return;
   away_ = true;
   ++generation_;
@@ -318,7 +187,7 @@ void NcursesTerminal::continued() {
 
 // The game's modes and screen again, redrawn for the window as it is now; in the background,
 // not yet.
-void NcursesTerminal::takeBack() {
+void PosixTerminal::takeBack() {
   if (restored_ || !away_ || !inForeground()) return;
   adoptShellModes();
   if (!takeTerminalAgain(SuspendWriteMs)) return;
@@ -331,7 +200,7 @@ void NcursesTerminal::takeBack() {
 // are still the game's own (a continue with no stop between): the shell may have changed them
 // while the game was stopped. A run started in the background found the modes of the shell's
 // line editor, which are nobody's to keep: after such a start they are taken whatever they are.
-void NcursesTerminal::adoptShellModes() {
+void PosixTerminal::adoptShellModes() {
   termios now{};
   if (!haveModes_ || tcgetattr(STDIN_FILENO, &now) != 0) return;
   if (!foundInBackground_ && sameModes(now, gameModes_)) return;
@@ -340,7 +209,7 @@ void NcursesTerminal::adoptShellModes() {
   setHandOverModes(now, gameModes_);
 }
 
-void NcursesTerminal::redraw() {
+void PosixTerminal::redraw() {
   redrawDue_ = false;
   ++generation_;
   frame_.clear();
@@ -348,7 +217,7 @@ void NcursesTerminal::redraw() {
   send(frame_);
 }
 
-void NcursesTerminal::showClosingLine(std::string_view text) {
+void PosixTerminal::showClosingLine(std::string_view text) {
   closingLine_ = text;
   if (!drawable() || tooSmall_ || !model_) return;
   frame_.clear();
@@ -357,11 +226,11 @@ void NcursesTerminal::showClosingLine(std::string_view text) {
 }
 
 // The model as the terminal shows it now: with the closing line once there is one.
-Screen NcursesTerminal::shownModel() const { return withClosingLine(*model_, closingLine_); }
+Screen PosixTerminal::shownModel() const { return withClosingLine(*model_, closingLine_); }
 
 // The whole screen again for the window as it is now, or the notice when it is too small; the
 // model is kept either way.
-void NcursesTerminal::followWindowSize(std::string& out) {
+void PosixTerminal::followWindowSize(std::string& out) {
   const auto [height, width] = windowSize();
   painter_.setTerminalSize(height, width);
   tooSmall_ = height < ScreenRows || width < ScreenColumns;
@@ -376,7 +245,7 @@ void NcursesTerminal::followWindowSize(std::string& out) {
 // Writes a frame through the non-blocking descriptor. While the terminal takes nothing, signals
 // are still acted on: one that ends the run ends it here, and after Ctrl+Z or a redraw the rest
 // of this frame is dropped (the screen is drawn afresh). False when the frame did not all go.
-bool NcursesTerminal::send(const std::string& bytes) {
+bool PosixTerminal::send(const std::string& bytes) {
   if (outputClosed_ || bytes.empty()) return !outputClosed_;
   const std::uint64_t generation = generation_;
   const int fd = terminalOutput();
@@ -410,7 +279,7 @@ bool NcursesTerminal::send(const std::string& bytes) {
   return true;
 }
 
-void NcursesTerminal::present(const Screen& screen) {
+void PosixTerminal::present(const Screen& screen) {
   model_ = screen;
   if (away_) serviceSignals();  // in the background: stopped here until given the terminal
   if (!drawable()) return;
@@ -425,7 +294,7 @@ void NcursesTerminal::present(const Screen& screen) {
   send(frame_);
 }
 
-void NcursesTerminal::waitUntil(std::int64_t deadlineNs) {
+void PosixTerminal::waitUntil(std::int64_t deadlineNs) {
   serviceSignals();
   const std::int64_t left = deadlineNs - GameClock::monotonicNs();
   if (left <= 0) return;
@@ -438,7 +307,7 @@ void NcursesTerminal::waitUntil(std::int64_t deadlineNs) {
 // Sleeps until input arrives, a signal wakes the run, or (while the start of a key sequence
 // waits) the escape delay passes; nothing came in time: false. In the background only signals
 // are waited for.
-bool NcursesTerminal::awaitInput(int timeoutMs) {
+bool PosixTerminal::awaitInput(int timeoutMs) {
   std::array<pollfd, 2> watch{
       {{signals_.wakeDescriptor(), POLLIN, 0}, {away_ ? -1 : STDIN_FILENO, POLLIN, 0}}};
   const int awayMs = cannotStop_ ? ForegroundLookMs : -1;
@@ -462,7 +331,7 @@ bool NcursesTerminal::awaitInput(int timeoutMs) {
   return true;
 }
 
-Key NcursesTerminal::waitKey() {
+Key PosixTerminal::waitKey() {
   bool paused = false;
   for (;;) {
     serviceSignals();
@@ -483,7 +352,7 @@ Key NcursesTerminal::waitKey() {
   }
 }
 
-std::optional<Key> NcursesTerminal::takeReadyKey() {
+std::optional<Key> PosixTerminal::takeReadyKey() {
   if (takeBreakRequest()) return Key{KeyKind::Break, 0};
   for (;;) {
     if (!pendingInput_.empty()) {
@@ -498,7 +367,7 @@ std::optional<Key> NcursesTerminal::takeReadyKey() {
 }
 
 // Takes what the keyboard has sent already, without waiting; false when nothing was there.
-bool NcursesTerminal::readAvailableInput() {
+bool PosixTerminal::readAvailableInput() {
   pollfd watch{STDIN_FILENO, POLLIN, 0};
   if (poll(&watch, 1, 0) <= 0 || (watch.revents & POLLIN) == 0) return false;
   std::array<char, ReadChunkBytes> bytes{};
@@ -508,14 +377,14 @@ bool NcursesTerminal::readAvailableInput() {
   return true;
 }
 
-bool NcursesTerminal::takeBreakRequest() {
+bool PosixTerminal::takeBreakRequest() {
   serviceSignals();
   const bool requested = breakRequested_;
   breakRequested_ = false;
   return requested;
 }
 
-void NcursesTerminal::discardPendingKeys() {
+void PosixTerminal::discardPendingKeys() {
   pendingInput_.clear();
   if (!away_) tcflush(STDIN_FILENO, TCIFLUSH);
 }

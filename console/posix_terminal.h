@@ -15,8 +15,8 @@
 #include "run/signal_wait.h"
 
 // The screen model shown in the user's terminal, and the keyboard read from it. This is the only
-// place that talks to the terminal: its description comes from the terminfo database (through
-// ncurses' terminfo layer), the drawing is our own ScreenPainter, the keys our own decoder.
+// place that talks to the terminal: its description comes from the terminfo database
+// (terminfo_description.h), the drawing is our own ScreenPainter, the keys our own decoder.
 //
 // One writer: only the game's thread comes here, and it is the only one that writes to the
 // terminal or changes its modes. Signals reach it through RunSignals' pipe, which every wait of
@@ -29,7 +29,7 @@
 // In the background (started with &, or Ctrl+Z then bg) the run neither draws nor reads keys: it
 // stops, as a job that touches its terminal there is stopped (SIGTTOU), until the shell gives it
 // the terminal and continues it (fg).
-class NcursesTerminal : public Terminal, public SignalWait {
+class PosixTerminal : public Terminal, public SignalWait {
  public:
   // What the run does at moments only the terminal sees, on the game's thread.
   struct Hooks {
@@ -38,10 +38,10 @@ class NcursesTerminal : public Terminal, public SignalWait {
     std::function<void(std::int64_t monotonicNs)> resumed;   // and runs again
   };
 
-  explicit NcursesTerminal(RunSignals& signals);
-  ~NcursesTerminal() override;
-  NcursesTerminal(const NcursesTerminal&) = delete;
-  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+  explicit PosixTerminal(RunSignals& signals);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
