@@ -1,7 +1,14 @@
+# When the tests run, read by CTest once the tests are known (a name that is no longer a test is
+# passed over).
+#
+# The test that loads every core on purpose runs alone, so that its load falls on itself only.
+set_tests_properties("ServerSound/ServerRoute.PlaysEveryNote/PulseAudioUnderLoad" PROPERTIES
+                     RUN_SERIAL TRUE)
+
 # How long the longest tests take, in seconds (a whole run on 15 cores, rounded up): CTest starts
 # tests in the order of their cost, the highest first, so that a run with many jobs does not end
-# waiting for a long test that started last. A test that takes more than about 10 s belongs here;
-# a name that is no longer a test is passed over. After its first run in a build tree CTest keeps
+# waiting for a long test that started last. A test that takes more than about 10 s belongs here.
+# After its first run in a build tree CTest keeps
 # the times it measured itself (Testing/Temporary/CTestCostData.txt) and goes by those.
 set_tests_properties("ServerSound/StoppedInAShell.TheMusicGoesOnWhereItStood/Late2500ms" PROPERTIES COST 39)
 set_tests_properties("ServerSound.ADeviceSlowToOpenAfterASilencePlaysTheBuzzAndTheClosingTuneWhole" PROPERTIES COST 39)
