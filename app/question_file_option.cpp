@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "console/posix_locale_codeset.h"
 #include "questions/file_loader.h"
 #include "questions/question_file.h"
 #include "text/shown_text.h"
@@ -31,8 +32,10 @@ std::optional<QuestionFileReading> loadQuestionFile(const std::string& path,
 int checkQuestionFile(const std::string& path, const QuestionFileChoice& choice) {
   std::optional<QuestionFileReading> reading = loadQuestionFile(path, choice);
   if (!reading) return 1;
-  // Only a teacher's check needs them; a game does not wait for them.
-  findUnshowableCharacters(*reading);
+  // Only a teacher's check needs them; a game does not wait for them. What the terminal can show
+  // is the locale's to say: a game in it shows every character beyond ASCII as a question mark
+  // unless it takes UTF-8.
+  findUnshowableCharacters(*reading, userLocaleTakesUtf8());
   return writeAndClose(stdout, checkReport(shownName(path), *reading), stderr);
 }
 

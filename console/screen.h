@@ -15,9 +15,9 @@ struct TextAttribute {
   friend bool operator==(const TextAttribute&, const TextAttribute&) = default;
 };
 
-// The combining marks a cell holds on its character: pointed Hebrew takes two on one letter at
-// most in practice (a point and a cantillation mark, or a dagesh and a vowel).
-constexpr std::size_t MarksPerCell = 2;
+// The combining marks a cell holds on its character: pointed Hebrew with its cantillation takes
+// up to four on one letter (a dagesh, a vowel, a shin or sin dot and an accent).
+constexpr std::size_t MarksPerCell = 4;
 // The second cell of a wide character (CJK, emoji): beyond every code point, so never a
 // character of its own.
 constexpr char32_t WideRightHalf = 0x110000;

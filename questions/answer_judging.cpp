@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "questions/letter_case.h"
+#include "text/letter_case.h"
 #include "text/unicode_normalisation.h"
 
 namespace {

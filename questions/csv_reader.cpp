@@ -11,8 +11,8 @@
 
 #include "questions/answer_typing.h"
 #include "questions/file_text.h"
-#include "questions/letter_case.h"
 #include "text/cell_characters.h"
+#include "text/letter_case.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 

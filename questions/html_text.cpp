@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "questions/letter_case.h"
+#include "text/letter_case.h"
 #include "text/utf8.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "questions/csv_reader.h"
 #include "questions/gift_reader.h"
-#include "questions/letter_case.h"
 #include "text/cell_characters.h"
+#include "text/letter_case.h"
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
@@ -42,12 +42,12 @@ std::string_view lastPart(std::string_view path) {
 
 // Where the text sits in its question, for a warning.
 void warnAbout(QuestionFileReading& reading, int line, std::string_view where,
-               std::string_view text) {
+               std::string_view text, bool terminalTakesUtf8) {
   for (std::size_t at = printableAsciiPrefix(text); at < text.size();) {
     const Utf8Character read = decodeUtf8(text.substr(at));
     at += read.length;
     if (read.character < 0x80 || !read.valid) continue;
-    if (isCellCharacter(read.character)) continue;
+    if (terminalTakesUtf8 && isCellCharacter(read.character)) continue;
     reading.warnings.push_back({line, "the terminal cannot show " + codePointName(read.character) +
                                           " in the " + std::string(where) +
                                           "; it shows a question mark there"});
@@ -185,23 +185,23 @@ std::optional<std::string> keepCategory(QuestionFileReading& reading, std::strin
   return std::nullopt;
 }
 
-void findUnshowableCharacters(QuestionFileReading& reading) {
+void findUnshowableCharacters(QuestionFileReading& reading, bool terminalTakesUtf8) {
   const QuestionList& list = reading.list;
   for (const ListedQuestion& q : list.questions) {
     const std::size_t before = reading.warnings.size();
-    warnAbout(reading, q.line, "question", textOf(list, q.question));
-    if (reading.warnings.size() == before)
-      warnAbout(reading, q.line, "answer", textOf(list, q.shownAnswer));
-    if (reading.warnings.size() == before)
-      warnAbout(reading, q.line, "reference", textOf(list, q.reference));
+    const auto warn = [&](std::string_view where, std::string_view text) {
+      if (reading.warnings.size() == before) {
+        warnAbout(reading, q.line, where, text, terminalTakesUtf8);
+      }
+    };
+    warn("question", textOf(list, q.question));
+    warn("answer", textOf(list, q.shownAnswer));
+    warn("reference", textOf(list, q.reference));
     if (q.judging != Judging::NumberInRange) {
       for (std::uint32_t i = 0; i < q.answerCount && reading.warnings.size() == before; ++i) {
         const ListedAnswer& answer = list.answers[q.firstAnswer + i];
-        warnAbout(reading, q.line, q.judging == Judging::Choice ? "choices" : "answers",
-                  textOf(list, answer.text));
-        if (reading.warnings.size() == before) {
-          warnAbout(reading, q.line, "feedback", textOf(list, answer.feedback));
-        }
+        warn(q.judging == Judging::Choice ? "choices" : "answers", textOf(list, answer.text));
+        warn("feedback", textOf(list, answer.feedback));
       }
     }
   }

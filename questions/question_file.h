@@ -59,8 +59,9 @@ std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
 // any letter case); the error when no category has that name, naming those the file has.
 std::optional<std::string> keepCategory(QuestionFileReading& reading, std::string_view name);
 
-// Adds a warning by line for each character of a kept question that the terminal cannot show.
-void findUnshowableCharacters(QuestionFileReading& reading);
+// Adds a warning by line for each kept question with a character that the terminal cannot show:
+// one that no cell holds, or, on a terminal that does not take UTF-8, any beyond ASCII.
+void findUnshowableCharacters(QuestionFileReading& reading, bool terminalTakesUtf8);
 
 // "NAME:LINE: what is wrong", a line for each of the first ErrorsListed errors, then how many
 // more there are.

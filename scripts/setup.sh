@@ -7,14 +7,16 @@
 set -eu
 
 # Building and playing: the compiler, the build tools and the libraries the game uses.
-PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev"
+PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev"
 if [ "${1:-}" = web ]; then
     # The page's compiler, its font, and the server that serves it.
-    PACKAGES="cmake make emscripten fonts-dejavu-core python3"
+    PACKAGES="cmake make emscripten fonts-dejavu-core python3 dpkg-dev"
 elif [ "${1:-}" != play ]; then
     # The tests, the benchmarks, the end-to-end harness and the fuzzing.
     PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
 faketime clang libclang-rt-14-dev"
+    # Unicode's normalisation conformance file, which ships compressed.
+    PACKAGES="$PACKAGES unicode-data bzip2"
     # Building the Debian package and checking it and the files it installs.
     PACKAGES="$PACKAGES build-essential dpkg-dev debhelper devscripts lintian git man-db \
 desktop-file-utils appstream"
@@ -25,6 +27,20 @@ libasound2-plugins"
     PACKAGES="$PACKAGES emscripten chromium-headless-shell fonts-dejavu-core"
 fi
 
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+
+# The page's C libraries are built from Debian's own source packages (scripts/debian_source.sh):
+# apt needs an entry for them, signed by the same archive key as the packages.
+SOURCES=/etc/apt/sources.list.d/talverin-deb-src.sources
+if [ "${1:-}" != play ] &&
+    ! grep -Eqs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+    echo "Adding Debian's source packages to apt's sources ($SOURCES)..." >&2
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
+        "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+        $SUDO tee "$SOURCES" >/dev/null
+    $SUDO apt-get update -qq
+fi
+
 missing=""
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -33,7 +49,6 @@ for p in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 echo "Installing:$missing" >&2
 echo "Updating the package lists..." >&2
 $SUDO apt-get update -qq

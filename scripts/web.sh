@@ -11,11 +11,13 @@ cd "$(dirname "$0")/.."
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 out=build-web
 [ -d node_modules/@xterm/xterm ] || npm ci --no-audit --no-fund
+# The C libraries of the page, from Debian's source packages.
+./scripts/debian_source.sh utf8proc -DUTF8PROC_ENABLE_TESTING=OFF
 emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"
 cp "$out/cmake/talverin.wasm" "$out/cmake/speaker.wasm" "$out/"
-cp web/index.html web/talverin.css web/talverin.js web/speaker_worklet.js "$out/"
+cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js "$out/"
 cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$out/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$out/"
 echo "web page: $out/index.html" >&2

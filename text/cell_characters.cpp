@@ -1,12 +1,10 @@
 #include "text/cell_characters.h"
 
+#include "text/cell_width.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 
-bool isCellCharacter(char32_t character) {
-  return isSingleCellCharacter(character) ||
-         (character > 0x7F && (isCombiningMark(character) || isWideCharacter(character)));
-}
+bool isCellCharacter(char32_t character) { return cellWidth(character) != NoCell; }
 
 std::size_t cellCount(std::string_view text) {
   std::size_t cells = 0;

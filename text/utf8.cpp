@@ -1,11 +1,9 @@
 #include "text/utf8.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,55 +24,6 @@ constexpr std::array<char32_t, 5> SmallestOfLength{0, 0, 0x80, 0x800, 0x10000};
 
 constexpr bool isContinuation(unsigned char byte) {
   return (byte & ContinuationMask) == ContinuationBits;
-}
-
-using Range = std::pair<char32_t, char32_t>;
-
-// Characters that take no cell of their own: combining marks (the points and accents of Hebrew,
-// Greek, Arabic and the rest), joiners, direction marks and other format characters.
-constexpr std::array<Range, 43> ZeroWidth{{
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
-    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0600, 0x0605}, {0x0610, 0x061A}, {0x061C, 0x061C},
-    {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06DD}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8},
-    {0x06EA, 0x06ED}, {0x0711, 0x0711}, {0x0730, 0x074A}, {0x07A6, 0x07B0}, {0x0900, 0x0903},
-    {0x093A, 0x094F}, {0x0951, 0x0957}, {0x0962, 0x0963}, {0x0981, 0x0983}, {0x09BC, 0x09D7},
-    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x0EB1, 0x0EB1}, {0x0EB4, 0x0EBC},
-    {0x0EC8, 0x0ECD}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x2028, 0x202E},
-    {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0x302A, 0x302F}, {0x3099, 0x309A}, {0xFE00, 0xFE0F},
-    {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
-}};
-
-// Characters that take two cells: the East Asian wide and full-width ones and the emoji.
-constexpr std::array<Range, 17> Wide{{
-    {0x1100, 0x115F},
-    {0x231A, 0x231B},
-    {0x2329, 0x232A},
-    {0x2E80, 0x303E},
-    {0x3041, 0x33FF},
-    {0x3400, 0x4DBF},
-    {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF},
-    {0xA960, 0xA97F},
-    {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF},
-    {0xFE10, 0xFE19},
-    {0xFE30, 0xFE6F},
-    {0xFF00, 0xFF60},
-    {0xFFE0, 0xFFE6},
-    {0x1F300, 0x1FAFF},
-    {0x20000, 0x3FFFD},
-}};
-
-template <std::size_t N>
-bool inRanges(const std::array<Range, N>& ranges, char32_t character) {
-  const auto after =
-      std::upper_bound(ranges.begin(), ranges.end(), character,
-                       [](char32_t value, const Range& range) { return value < range.first; });
-  return after != ranges.begin() && character <= std::prev(after)->second;
-}
-
-constexpr bool isNoncharacter(char32_t character) {
-  return (character >= 0xFDD0 && character <= 0xFDEF) || (character & 0xFFFE) == 0xFFFE;
 }
 
 }  // namespace
@@ -168,16 +117,6 @@ void removeLastUtf8Character(std::string& text) {
   std::size_t at = text.size() - 1;
   while (at > 0 && isContinuation(static_cast<unsigned char>(text[at]))) --at;
   text.erase(at);
-}
-
-bool isSingleCellCharacter(char32_t character) {
-  if (character < 0x80) return character >= 32 && character <= 126;
-  if (character < 0xA0 || character == 0xAD) return false;  // C1 controls, the soft hyphen
-  if (character > LastCodePoint || (character >= FirstSurrogate && character <= LastSurrogate)) {
-    return false;
-  }
-  if (isNoncharacter(character) || character >= 0xE0000) return false;  // tags, private use
-  return !inRanges(ZeroWidth, character) && !inRanges(Wide, character);
 }
 
 namespace {

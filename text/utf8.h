@@ -35,11 +35,6 @@ std::size_t utf8CharacterCount(std::string_view text);
 // Removes the last character of valid UTF-8 text (not empty).
 void removeLastUtf8Character(std::string& text);
 
-// Whether a terminal shows the character in exactly one cell: ASCII 32 to 126, or a character
-// beyond ASCII that is neither a control or format character, nor a combining mark (no cell of
-// its own), nor wide (two cells), nor a surrogate or noncharacter.
-bool isSingleCellCharacter(char32_t character);
-
 // The length of the run of printable ASCII (32 to 126) at the front of `text`: the common case of
 // a question file, checked many bytes at a time.
 std::size_t printableAsciiPrefix(std::string_view text);

@@ -10,6 +10,7 @@
 #include "questions/question_file.h"
 #include "quiz/game_score.h"
 #include "quiz/quiz_run.h"
+#include "text/cell_width.h"
 #include "web/page_clock.h"
 #include "web/page_imports.h"
 #include "web/page_questions.h"
@@ -86,6 +87,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* talverin_small_window_notice(int row
   notice.clear();
   for (const std::string& line : smallWindowNotice(rows, columns, columns)) notice += line + "\n";
   return notice.c_str();
+}
+
+// For the page's emulator, which draws with the game's widths: the cells of a character, NoCell
+// (-1) for one the game never prints.
+extern "C" EMSCRIPTEN_KEEPALIVE int talverin_cell_width(int codePoint) {
+  return codePoint < 0 ? NoCell : cellWidth(static_cast<char32_t>(codePoint));
 }
 
 int main() {

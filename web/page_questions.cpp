@@ -18,7 +18,7 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
   std::optional<QuestionFileReading> reading =
       readQuestionFile(fileName, {}, load, result.messages);
   if (!reading) return result;
-  findUnshowableCharacters(*reading);
+  findUnshowableCharacters(*reading, true);  // the page's terminal takes UTF-8
   result.messages = checkReport(result.name, *reading);
   result.reading = std::move(reading);
   return result;

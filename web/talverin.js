@@ -54,6 +54,7 @@
     fontFamily: '"Talverin Mono", "DejaVu Sans Mono", monospace', fontSize: 16,
     cursorStyle: 'underline', cursorBlink: false, screenReaderMode: true,
     allowTransparency: false, drawBoldTextInBrightColors: false,
+    allowProposedApi: true,  // term.unicode, to draw with the game's widths
   });
   term.open(screenElement);
 
@@ -373,6 +374,7 @@
       return pairs;
     },
     cursor: () => ({row: term.buffer.active.cursorY + 1, column: term.buffer.active.cursorX + 1}),
+    unicodeVersion: () => term.unicode.activeVersion,
     gateOpenedBy: () => gateOpenedBy,
     audioState: () => (audio ? audio.state : 'none'),
     timings: () => ({...timings}),
@@ -405,6 +407,8 @@
     if (speakerResponse) speakerBytes = await speakerResponse.arrayBuffer();
     module.page = page;
     gameModule = module;
+    term.unicode.register(talverinWidthProvider((codePoint) => module._talverin_cell_width(codePoint)));
+    term.unicode.activeVersion = 'talverin';
     fitWindow();
     await fetchNamedFile();
     timings.gateShown = performance.now();

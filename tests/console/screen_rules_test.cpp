@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "console/screen.h"
 #include "console_fixture.h"
 #include "errors/program_error.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -266,3 +268,35 @@ TEST_F(ConsoleTest, EveryVisibleChangeIsPresented) {
 }
 
 }  // namespace
+
+// A letter of any script takes a cell of its own and a nonspacing mark goes on the letter before
+// it; what a cell cannot hold shows as a question mark. No character is both a letter and a mark.
+TEST(CellCharacters, LettersTakeACellAndMarksGoOnTheLetterBefore) {
+  const struct {
+    char32_t character;
+    std::size_t cells;  // that a text of the letter "a" and then the character takes
+    bool mark;
+  } cases[] = {
+      {0x09CE, 2, false},  // Bengali khanda ta
+      {0x09BD, 2, false},  // Bengali avagraha
+      {0x0903, 2, false},  // Devanagari visarga, a spacing sign
+      {0x0A01, 1, true},   // Gurmukhi adak bindi
+      {0x0C00, 1, true},   // Telugu candrabindu above
+      {0x0596, 1, true},   // Hebrew tipcha, a cantillation mark
+      {0x4E2D, 3, false},  // wide
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.character));
+    EXPECT_TRUE(isCellCharacter(c.character));
+    EXPECT_EQ(cellCharacter(c.character), c.character);
+    std::string text = "a";
+    appendUtf8(text, c.character);
+    EXPECT_EQ(cellCount(text), c.cells);
+    Screen screen;
+    writeCharacter(screen, U'a');
+    writeCharacter(screen, c.character);
+    EXPECT_EQ(cellAt(screen, 1, 1).marks[0] == c.character, c.mark);
+    EXPECT_EQ(screen.cursorColumn, static_cast<int>(c.cells) + 1);
+  }
+  EXPECT_EQ(cellCharacter(0x0378), U'?');  // unassigned
+}

@@ -123,6 +123,31 @@ TEST_F(QuestionFiles, MessagesCarryNoControlsAndNameWhatCannotBeShown) {
       << noCategory.err;
 }
 
+// In a locale whose terminal takes only ASCII, --check names each line whose accented, Hebrew or
+// emoji text the game would show as question marks; in a UTF-8 locale, none.
+TEST_F(QuestionFiles, CheckWarnsOfWhatTheLocalesTerminalCannotShow) {
+  const std::string path = write("names.csv",
+                                 "Who,Ruth\nWho,J\xC3\xA1kob\nWhere,\xD7\x9E\xD7\x95\xD6\xB9"
+                                 "\xD7\x90\xD6\xB8\xD7\x91\nWhat,\xF0\x9F\x98\x80\n");
+  const std::string csv = path + ": 4 questions\n" + path + ": CSV, fields separated by commas\n";
+  const std::string cannot = ": warning: the terminal cannot show ";
+  Environment ascii = defaultEnvironment();
+  ascii["LC_ALL"] = "C";
+  const PipedRun warned = runPiped({TALVERIN_PATH, "--check", path}, ascii);
+  EXPECT_EQ(warned.status, exitedWith(0));
+  EXPECT_EQ(warned.out, csv + path + ":2" + cannot +
+                            "U+00E1 in the answer; it shows a question "
+                            "mark there\n" +
+                            path + ":3" + cannot +
+                            "U+05DE in the answer; it shows a "
+                            "question mark there\n" +
+                            path + ":4" + cannot +
+                            "U+1F600 in the answer; "
+                            "it shows a question mark there\n");
+  const PipedRun utf8 = runPiped({TALVERIN_PATH, "--check", path}, defaultEnvironment());
+  EXPECT_EQ(utf8.out, csv);
+}
+
 // Pointed Hebrew keeps its points in the cells of its letters, a wide character takes two cells,
 // and an answer typed with its points is right, in whatever order its points were typed.
 TEST_F(QuestionFiles, MarksStayOnTheirLettersAndWideCharactersTakeTwoCells) {

@@ -6,8 +6,8 @@
 
 #include "questions/csv_reader.h"
 #include "questions/gift_reader.h"
-#include "questions/letter_case.h"
 #include "quiz/question_wrap.h"
+#include "text/letter_case.h"
 
 namespace {
 

@@ -88,6 +88,26 @@ TEST(QuestionFile, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   EXPECT_EQ(leftOutLine("r.csv", one), "");
 }
 
+// Where the terminal takes only ASCII (a C or POSIX locale), every character beyond it shows as a
+// question mark: each line with one is named, by the first such character and where it is.
+TEST(QuestionFile, WarnsByLineOfWhatAnAsciiTerminalCannotShow) {
+  const std::string text =
+      "Who,Ruth\nWho,J\u00E1kob\nWhere,\u05DE\u05D5\u05B9\u05D0\u05B8\u05D1,r\n"
+      "Q,a,Gen \U0001F600\nWho wrote \u200B,a\n";
+  QuestionFileReading ascii = readQuestionText(QuestionFormat::Csv, text);
+  findUnshowableCharacters(ascii, false);
+  const auto warning = [](const char* what) {
+    return std::string("the terminal cannot show ") + what + "; it shows a question mark there";
+  };
+  EXPECT_EQ(ascii.warnings, (std::vector<FileNote>{{2, warning("U+00E1 in the answer")},
+                                                   {3, warning("U+05DE in the answer")},
+                                                   {4, warning("U+1F600 in the reference")},
+                                                   {5, warning("U+200B in the question")}}));
+  QuestionFileReading unicode = readQuestionText(QuestionFormat::Csv, text);
+  findUnshowableCharacters(unicode, true);
+  EXPECT_EQ(unicode.warnings, (std::vector<FileNote>{{5, warning("U+200B in the question")}}));
+}
+
 // Files of every kind in a folder of the test's own.
 class FileLoader : public ::testing::Test {
  protected:

@@ -20,6 +20,21 @@ class TranscriptTerminal : public ScriptedTerminal {
   std::set<std::string> rows;
 };
 
+// A game of the file's questions at noon, with no sound device, its rows kept.
+struct FileGameRun {
+  FileGameRun(const QuestionFileReading& file, bool forgiving)
+      : services{console, random, marks, tunes, tones, NoonSeconds, {}, forgiving, {}, &file.list} {
+  }
+  ManualSoundClock clock;
+  ToneQueue tones{clock};
+  TranscriptTerminal terminal;
+  TextConsole console{terminal};
+  RandomSource random;
+  AskedMarks marks;
+  TuneState tunes;
+  QuizServices services;
+};
+
 constexpr std::string_view LongQuestion =
     "Which of the two daughters-in-law of Naomi kissed her and went back to her people and to "
     "her gods";
@@ -32,15 +47,10 @@ TEST(FileGame, AsksEveryQuestionOfTheFileOnce) {
       "Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob,\xC3\x89sa\xC3\xBC,Gen\xC3\xA8se 25:26\n" +
       std::string(LongQuestion) + ",Orpah,\nWho was the son of Ruth,Obed\n");
   ASSERT_TRUE(file.errors.empty());
-  ManualSoundClock clock;
-  ToneQueue tones{clock};
-  TranscriptTerminal terminal;
-  TextConsole console{terminal};
-  RandomSource random;
-  AskedMarks marks;
-  TuneState tunes;
-  QuizServices services{console,     random, marks, tunes, tones,
-                        NoonSeconds, {},     false, {},    &file.list};
+  FileGameRun game(file, false);
+  TranscriptTerminal& terminal = game.terminal;
+  QuizServices& services = game.services;
+  const AskedMarks& marks = game.marks;
 
   // The draws replayed: the first question answered right, the others wrong.
   RandomSource replay{seedFromTimeOfDay(NoonSeconds)};
@@ -79,3 +89,40 @@ TEST(FileGame, AsksEveryQuestionOfTheFileOnce) {
 }
 
 }  // namespace
+
+// A pointed Hebrew answer with a cantillation mark: shown with every mark on its letter, right
+// when typed with its points in whatever order the keys sent them, and, forgiving, when typed
+// without them; wrong when a letter is missing.
+TEST(FileGame, PointedHebrewIsShownWholeAndJudgedWithOrWithoutItsMarks) {
+  // Bet dagesh sheva, resh tsere, alef, shin hiriq shin-dot tipcha, yod, tav, in canonical order.
+  const std::string pointed =
+      "\u05D1\u05B0\u05BC\u05E8\u05B5\u05D0\u05E9\u05B4\u05C1\u0596\u05D9\u05EA";
+  const QuestionFileReading file =
+      readCsvQuestions("What is " + pointed + " in English," + pointed + ",Gen. 1:1\n");
+  ASSERT_TRUE(file.errors.empty());
+  ASSERT_TRUE(file.leftOut.empty());
+  const struct {
+    std::string typed;
+    bool right;
+  } cases[] = {
+      {pointed, true},
+      // The dagesh before the sheva and the shin dot first, as a keyboard sends them.
+      {"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u0596\u05D9\u05EA", true},
+      {"\u05D1\u05E8\u05D0\u05E9\u05D9\u05EA", true},  // unpointed
+      {"\u05D1\u05E8\u05D0\u05E9\u05D9", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FileGameRun game(file, true);
+    TranscriptTerminal& terminal = game.terminal;
+    terminal.pushLine("1");
+    terminal.pushLine(c.typed);
+    terminal.pushLine("n");
+    runQuiz(game.services);
+    EXPECT_EQ(terminal.rows.count("What is " + pointed + " in English? " + c.typed), 1u);
+    EXPECT_EQ(terminal.rows.count("CORRECT ANSWER! Excellent. It's in Gen. 1:1"),
+              c.right ? 1u : 0u);
+    EXPECT_EQ(terminal.rows.count("The correct answer is " + pointed + ". Look up Gen. 1:1"),
+              c.right ? 0u : 1u);
+  }
+}

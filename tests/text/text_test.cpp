@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/cell_width.h"
 #include "text/shown_text.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
@@ -43,6 +44,30 @@ TEST(Normalisation, MarksLeftOutForForgivingComparison) {
   EXPECT_TRUE(isWideCharacter(0x4E2D));
   EXPECT_TRUE(isWideCharacter(0x1F600));
   EXPECT_FALSE(isWideCharacter(0x05D0));
+}
+
+// The cells a terminal gives each character, the letters of every script included: a spacing
+// vowel sign (Mc) takes a cell of its own, a nonspacing mark none, and no character is both.
+TEST(CellWidth, FollowsTheCharactersCategoryAndWidth) {
+  const struct {
+    char32_t character;
+    int cells;
+  } cases[] = {
+      {U'a', 1},        {U'~', 1},          {0x05D0, 1},     // Hebrew alef
+      {0x09CE, 1},      {0x09BD, 1},        {0x0903, 1},     // Bengali khanda ta, avagraha; visarga
+      {0x0A01, 0},      {0x0C00, 0},        {0x05B8, 0},     // Gurmukhi adak bindi, Telugu, qamats
+      {0x0591, 0},      {0x0301, 0},        {0x20DD, 0},     // etnahta, acute, an enclosing circle
+      {0x4E2D, 2},      {0x1F600, 2},       {0xAC00, 2},     // CJK, an emoji, a Hangul syllable
+      {0x07, NoCell},   {0x7F, NoCell},     {0x85, NoCell},  // controls
+      {0xAD, NoCell},   {0x200F, NoCell},   {0x202E, NoCell},  // format characters
+      {0x2028, NoCell}, {0xE000, NoCell},   {0xFFFF, NoCell},  // a separator, private use, none
+      {0x0378, NoCell}, {0x110000, NoCell},                    // unassigned, beyond Unicode
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cellWidth(c.character), c.cells) << std::hex << static_cast<int>(c.character);
+    EXPECT_EQ(isCombiningMark(c.character), c.cells == 0) << std::hex << int(c.character);
+    EXPECT_EQ(isWideCharacter(c.character), c.cells == 2) << std::hex << int(c.character);
+  }
 }
 
 // Whatever a file's name, an option or a file's words hold, a message shows it as text.

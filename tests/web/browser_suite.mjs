@@ -91,6 +91,8 @@ const tests = {
       await page.click('#gate');
       await waitForState(page, 'running');
       assert.equal(await page.evaluate(() => talverin.gateOpenedBy()), 'click');
+      // The emulator draws with the game's cell widths (tests/web/cell_widths_check.mjs).
+      assert.equal(await page.evaluate(() => talverin.unicodeVersion()), 'talverin');
       assert.equal(await page.evaluate(() => talverin.audioState()), 'running');
       await waitForCountPrompt(page);
       const screen = await page.evaluate(() => talverin.screen());
