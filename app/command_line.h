@@ -12,6 +12,7 @@ enum class CommandLineAction {
   ShowVersion,  // print the name and version and leave
   CheckBank,    // read the question file `checkFile`, say what it holds, and leave
   ListBank,     // read the question file `checkFile`, print every question it asks, and leave
+  ShowScores,   // print the past games from the history and each source's totals, and leave
   Refuse,       // print `refusal` and leave with UsageErrorStatus
 };
 
@@ -19,10 +20,15 @@ struct CommandLine {
   CommandLineAction action = CommandLineAction::Play;
   bool silent = false;     // play with no sound at all (the same timing, no audio device opened)
   bool forgiving = false;  // judge answers regardless of letter case and surrounding spaces
+  bool plain = false;      // play in plain lines of text: for screen readers and dumb terminals
+  bool noHistory = false;  // keep nothing of this run's answers
+  bool contrast = false;   // every colour pair at 4.5:1 or more (WCAG AA)
+  bool review = false;     // ask the questions due again first, then new ones
   std::string bankFile;    // play this question file's questions instead of the built-in ones
   std::string checkFile;   // for CheckBank and ListBank
   std::string format;      // "csv" or "gift" from --format; empty: the file's name or text says
   std::string category;    // play only the questions under this category of the file
+  std::string columns;     // from --columns: a CSV file's question, answer and reference columns
   std::string count;       // from --count (-n): the first game's number of questions, as typed;
                            // empty: the first game asks for it
   std::string refusal;     // for Refuse: the one line for standard error, newline included

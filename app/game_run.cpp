@@ -2,9 +2,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
+#include "app/history_option.h"
 #include "audio/audio_output.h"
+#include "console/posix_plain_terminal.h"
 #include "console/posix_terminal.h"
 #include "quiz/quiz_run.h"
 #include "run/posix_signals.h"
@@ -17,15 +20,13 @@ extern "C" void noteContinue(void* clock, std::int64_t monotonicNs) {
   static_cast<GameClock*>(clock)->continuedAt(monotonicNs);
 }
 
-}  // namespace
-
-int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList& questions) {
-  RunSignals signals;
-  GameClock clock;
-  signals.onContinue(&noteContinue, &clock);
-  PosixTerminal terminal(signals);
+// The run on `terminal`, the full screen or plain lines: both take the same hooks.
+template <class GameTerminal>
+int playOn(GameTerminal& terminal, GameClock& clock, const CommandLine& settings,
+           const QuestionList& questions, StrayOutputCapture& strayOutput, std::FILE* scoreOutput,
+           RunHistory& history) {
   RunClock soundClock(clock, terminal);
+  int status = 0;
   RunFrontEnd frontEnd{
       .terminal = terminal,
       .clock = soundClock,
@@ -47,17 +48,37 @@ int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
       // The end of a hang-up.
       .terminalClosed = [] { dieOfSignal(SIGHUP); },
       .afterEnd =
-          [&strayOutput](const std::vector<GameScore>& scores, const ToneOutput& output) {
+          [&](const std::vector<GameCounters>& scores, const ToneOutput& output) {
             strayOutput.release();
-            std::fputs(scoreLines(scores).c_str(), stdout);
+            // Scores sent to a file or a pipe that could not take them are lost: the run says
+            // so, and does not end as a success.
+            status = writeAndClose(scoreOutput, scoreLines(scores), stderr);
             if (const std::string note = output.statusMessage(); !note.empty()) {
               std::fprintf(stderr, "talverin: %s\n", note.c_str());
             }
+            std::fputs(historyNotices(history).c_str(), stderr);
           },
   };
-  playRun(frontEnd,
-          {.forgiving = settings.forgiving,
-           .questions = &questions,
-           .firstGameCount = firstGameCount(settings, questionCount(questions)).questions});
-  return 0;
+  RunSettings run{.forgiving = settings.forgiving,
+                  .questions = &questions,
+                  .firstGameCount = firstGameCount(settings, questionCount(questions)).questions};
+  connectHistory(history, run, questions);
+  playRun(frontEnd, run);
+  return status;
+}
+
+}  // namespace
+
+int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
+            const QuestionList& questions, std::FILE* scoreOutput) {
+  RunHistory history = openRunHistory(settings, questions, std::time(nullptr));
+  RunSignals signals;
+  GameClock clock;
+  signals.onContinue(&noteContinue, &clock);
+  if (settings.plain) {
+    PlainTerminal terminal(signals);
+    return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput, history);
+  }
+  PosixTerminal terminal(signals, settings.contrast);
+  return playOn(terminal, clock, settings, questions, strayOutput, scoreOutput, history);
 }

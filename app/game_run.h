@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "app/command_line.h"
 #include "questions/question_list.h"
 #include "run/posix_stray_output.h"
@@ -8,8 +10,9 @@
 // and then the sound note, if any. Returns the exit status; throws what
 // keeps the run from starting (no thread, no memory), after giving the
 // terminal back. A closed terminal or a fatal signal ends the process here.
-// Once the terminal is back, each game's score line goes to standard output,
-// where it stays on the shell's screen. `questions` are the ones asked: the
-// built-in bank's or a file's.
+// Once the terminal is back, each game's score line goes to `scoreOutput`
+// (standard output, where it stays on the shell's screen, or the file or pipe
+// it was sent to). `questions` are the ones asked: the built-in bank's or a
+// file's.
 int runGame(StrayOutputCapture& strayOutput, const CommandLine& settings,
-            const QuestionList& questions);
+            const QuestionList& questions, std::FILE* scoreOutput);

@@ -1,6 +1,7 @@
 // Talverin: a colour quiz on the Hebrew Bible for the terminal.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
@@ -8,22 +9,28 @@
 
 #include "app/command_line.h"
 #include "app/game_run.h"
+#include "app/history_option.h"
 #include "app/question_file_option.h"
-#include "console/posix_terminal.h"
+#include "console/plain_transcript.h"
 #include "quiz/built_in_questions.h"
+#include "run/posix_controlling_terminal.h"
 #include "run/posix_crash_handler.h"
 #include "run/posix_stray_output.h"
 
 int main(int argc, char** argv) {
   // Before the terminal check, so that --help and --version work in a pipe.
-  const CommandLine commandLine = parseCommandLine(argc, argv);
-  const QuestionFileChoice choice{commandLine.format, commandLine.category};
+  CommandLine commandLine = parseCommandLine(argc, argv);
+  // A terminal that cannot take a full screen (an editor's shell buffer, a braille console)
+  // gets the plain game without being asked.
+  commandLine.plain = commandLine.plain || terminalWantsPlainText(std::getenv("TERM"));
+  const QuestionFileChoice choice{commandLine.format, commandLine.category, commandLine.columns};
   if (commandLine.action == CommandLineAction::CheckBank) {
     return checkQuestionFile(commandLine.checkFile, choice);
   }
   if (commandLine.action == CommandLineAction::ListBank) {
     return listQuestionFile(commandLine.checkFile, choice);
   }
+  if (commandLine.action == CommandLineAction::ShowScores) return showScores();
   if (commandLine.action != CommandLineAction::Play) return answerWithoutPlaying(commandLine);
   // A question file is read, and refused, before the terminal is touched.
   std::optional<QuestionFileReading> questionFile;
@@ -38,7 +45,8 @@ int main(int argc, char** argv) {
     std::fputs(count.refusal.c_str(), stderr);
     return UsageErrorStatus;
   }
-  if (!runningInTerminal()) {
+  std::FILE* const scoreOutput = takeControllingTerminal();
+  if (scoreOutput == nullptr) {
     std::fputs("talverin: this game needs a terminal; run it in a terminal window.\n", stderr);
     return 1;
   }
@@ -48,8 +56,8 @@ int main(int argc, char** argv) {
   const CrashHandler crashHandler;
   StrayOutputCapture strayOutput;
   try {
-    const int status =
-        runGame(strayOutput, commandLine, questionFile ? questionFile->list : builtInQuestions());
+    const int status = runGame(strayOutput, commandLine,
+                               questionFile ? questionFile->list : builtInQuestions(), scoreOutput);
     // Once the terminal is back, like the sound's note.
     if (questionFile) reportLeftOut(commandLine.bankFile, *questionFile);
     return status;

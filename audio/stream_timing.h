@@ -15,9 +15,9 @@
 // runs at its own rate, off the monotonic clock by up to about 0.01 %. A second-order
 // delay-locked loop follows the callback times and gives a smooth time for each callback; the
 // stream is held against that:
-//  - a stream that has fallen behind by more than BehindBound (it started late, was stalled, a
-//    server stopped) is moved on to where the clock is: a hole in the sound, later notes at
-//    their times;
+//  - a stream that has fallen behind by more than BehindBuffers buffer periods (it started late,
+//    was stalled, a server stopped) is moved on to where the clock is: a hole in the sound, later
+//    notes at their times;
 //  - one that runs ahead (a device faster than real time) is pulled back only where that is
 //    inaudible (a silent stretch, once it is SilentSlackBuffers off), or once it is AheadBound
 //    ahead; a stream ahead by a buffer or two (a server that keeps that much queued) keeps
@@ -87,8 +87,8 @@ struct StreamTiming {
   double loopNext = 0;          // predicted time of the next one
   double loopPeriod = 0;        // smoothed period between callbacks
   std::uint64_t tonesSeen = 0;  // tones of the schedule queued before the latest buffer
-  // After a continue: buffers left in which a lag is held, and the lag held (ns, at most 0).
   int fellBehind = 0;  // times the stream was moved on to the clock while it ran: underruns
+  // After a continue: buffers left in which a lag is held, and the lag held (ns, at most 0).
   int resumeBuffers = 0;
   std::int64_t heldLagNs = 0;
   std::int64_t joinFromNs = NoTick;  // game ns the device began opening at, for the first buffer

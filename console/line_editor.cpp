@@ -135,9 +135,11 @@ KeyEffect applyKey(TextConsole& console, const Key& key) {
 
 }  // namespace
 
-void readLine(TextConsole& console) {
+void readLine(TextConsole& console) { readLine(console, InputMarker); }
+
+void readLine(TextConsole& console, std::string_view marker) {
   // The marker is part of the prompt: no break test and no line-fit.
-  for (const char c : InputMarker) writeCharacter(console.screen, static_cast<unsigned char>(c));
+  for (const char c : marker) writeCharacter(console.screen, static_cast<unsigned char>(c));
   console.lineBuffer.clear();
   console.echoSkippedCell.clear();
   {

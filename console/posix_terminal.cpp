@@ -20,11 +20,6 @@
 
 namespace {
 
-// An escape key on its own must act at once, yet not split the sequences
-// that cursor and function keys send.
-constexpr int EscapeDelayMs = 25;
-constexpr std::size_t ReadChunkBytes = 256;
-
 // What giving the terminal back may wait for a terminal that takes nothing (output held): none
 // at all on a signal that ends the run, a moment for Ctrl+Z, a little longer at the normal end.
 constexpr long ExitWriteMs = 0;
@@ -35,15 +30,6 @@ constexpr std::int64_t MillisecondNs = 1'000'000;
 // the terminal: soon enough after fg for a player.
 constexpr int ForegroundLookMs = 250;
 
-// The modes the game reads keys in: one at a time and unechoed, the signal
-// keys kept (Ctrl+C arrives as SIGINT), Enter as CR.
-termios gameModes(termios modes) {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
 
 bool sameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -60,16 +46,24 @@ std::pair<int, int> windowSize() {
   return {ScreenRows, ScreenColumns};
 }
 
+// --contrast: every pair at 4.5:1 or more, where the colours are the palette's own.
+TerminalControls withContrast(TerminalControls controls, bool highContrast) {
+  if (highContrast && controls.depth == ColourDepth::Palette) {
+    controls.depth = ColourDepth::PaletteHighContrast;
+  }
+  return controls;
+}
+
 }  // namespace
 
 bool runningInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
-PosixTerminal::PosixTerminal(RunSignals& signals)
-    : signals_(signals), painter_(loadTerminalControls()) {
+PosixTerminal::PosixTerminal(RunSignals& signals, bool highContrast)
+    : signals_(signals), painter_(withContrast(loadTerminalControls(), highContrast)) {
   termios found{};
   haveModes_ = tcgetattr(STDIN_FILENO, &found) == 0;
   gameModes_ = gameModes(found);
-  keySequences_ = describedKeys();
+  keyboard_ = PosixKeyboard(describedKeys());
   const std::string enter = describedString("smcup") + describedString("smkx");
   // Without an alternate screen the game's screen is cleared away, as a change of screen mode
   // would.
@@ -307,28 +301,10 @@ void PosixTerminal::waitUntil(std::int64_t deadlineNs) {
 // Sleeps until input arrives, a signal wakes the run, or (while the start of a key sequence
 // waits) the escape delay passes; nothing came in time: false. In the background only signals
 // are waited for.
-bool PosixTerminal::awaitInput(int timeoutMs) {
-  std::array<pollfd, 2> watch{
-      {{signals_.wakeDescriptor(), POLLIN, 0}, {away_ ? -1 : STDIN_FILENO, POLLIN, 0}}};
+bool PosixTerminal::awaitInput() {
   const int awayMs = cannotStop_ ? ForegroundLookMs : -1;
-  const int ready = poll(watch.data(), watch.size(), away_ ? awayMs : timeoutMs);
-  if (ready == 0) return false;
-  if (ready < 0) {
-    if (errno != EINTR && errno != EAGAIN) inputClosed_ = true;
-    return true;
-  }
-  if ((watch[1].revents & POLLIN) != 0) {
-    std::array<char, ReadChunkBytes> bytes{};
-    const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
-    if (count > 0) {
-      pendingInput_.append(bytes.data(), static_cast<std::size_t>(count));
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-      inputClosed_ = true;  // end of file, or the terminal hung up (EIO)
-    }
-  } else if ((watch[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    inputClosed_ = true;
-  }
-  return true;
+  return keyboard_.await(signals_.wakeDescriptor(), !away_,
+                         away_ ? awayMs : keyboard_.escapeWaitMs());
 }
 
 Key PosixTerminal::waitKey() {
@@ -339,42 +315,18 @@ Key PosixTerminal::waitKey() {
       breakRequested_ = false;
       return {KeyKind::Break, 0};
     }
-    if (!pendingInput_.empty()) {
-      const DecodedKey decoded = decodeKey(pendingInput_, keySequences_, paused || inputClosed_);
-      if (decoded.length > 0) {
-        pendingInput_.erase(0, decoded.length);
-        return decoded.key;
-      }
-    } else if (inputClosed_) {
-      return {KeyKind::EndOfInput, 0};
-    }
-    paused = !awaitInput(pendingInput_.empty() ? -1 : EscapeDelayMs);
+    if (const std::optional<Key> key = keyboard_.nextKey(paused)) return *key;
+    if (keyboard_.ended()) return {KeyKind::EndOfInput, 0};
+    paused = !awaitInput();
   }
 }
 
 std::optional<Key> PosixTerminal::takeReadyKey() {
   if (takeBreakRequest()) return Key{KeyKind::Break, 0};
   for (;;) {
-    if (!pendingInput_.empty()) {
-      const DecodedKey decoded = decodeKey(pendingInput_, keySequences_, inputClosed_);
-      if (decoded.length > 0) {
-        pendingInput_.erase(0, decoded.length);
-        return decoded.key;
-      }
-    }
-    if (inputClosed_ || away_ || !readAvailableInput()) return std::nullopt;
+    if (const std::optional<Key> key = keyboard_.nextKey(false)) return key;
+    if (keyboard_.closed() || away_ || !keyboard_.readAvailable()) return std::nullopt;
   }
-}
-
-// Takes what the keyboard has sent already, without waiting; false when nothing was there.
-bool PosixTerminal::readAvailableInput() {
-  pollfd watch{STDIN_FILENO, POLLIN, 0};
-  if (poll(&watch, 1, 0) <= 0 || (watch.revents & POLLIN) == 0) return false;
-  std::array<char, ReadChunkBytes> bytes{};
-  const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
-  if (count <= 0) return false;  // an end of input is for waitKey to find
-  pendingInput_.append(bytes.data(), static_cast<std::size_t>(count));
-  return true;
 }
 
 bool PosixTerminal::takeBreakRequest() {
@@ -385,6 +337,6 @@ bool PosixTerminal::takeBreakRequest() {
 }
 
 void PosixTerminal::discardPendingKeys() {
-  pendingInput_.clear();
+  keyboard_.discard();
   if (!away_) tcflush(STDIN_FILENO, TCIFLUSH);
 }

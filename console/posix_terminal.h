@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "console/posix_keyboard.h"
 #include "console/screen_painter.h"
 #include "console/terminal.h"
 #include "run/posix_signals.h"
@@ -38,7 +38,8 @@ class PosixTerminal : public Terminal, public SignalWait {
     std::function<void(std::int64_t monotonicNs)> resumed;   // and runs again
   };
 
-  explicit PosixTerminal(RunSignals& signals);
+  // `highContrast` (--contrast): every colour pair at 4.5:1 or more on a 256-colour terminal.
+  explicit PosixTerminal(RunSignals& signals, bool highContrast = false);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -73,8 +74,7 @@ class PosixTerminal : public Terminal, public SignalWait {
   Screen shownModel() const;
   void followWindowSize(std::string& out);
   bool send(const std::string& bytes);
-  bool awaitInput(int timeoutMs);
-  bool readAvailableInput();
+  bool awaitInput();
 
   RunSignals& signals_;
   Hooks hooks_;
@@ -99,9 +99,7 @@ class PosixTerminal : public Terminal, public SignalWait {
   // Started in the background: the modes found were not the shell's own.
   bool foundInBackground_ = false;
   bool cannotStop_ = false;  // in the background, SIGTTOU does not stop the run
-  KeySequences keySequences_;
-  std::string pendingInput_;  // bytes read but not yet taken as keys
-  bool inputClosed_ = false;  // the keyboard is gone
+  PosixKeyboard keyboard_;
 };
 
 // Whether standard input and output are both a terminal.

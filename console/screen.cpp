@@ -93,8 +93,10 @@ void scrollWindow(Screen& screen) {
   // Row 25 lies outside the window and keeps whatever it holds.
   std::move(screen.cells.begin() + 1, screen.cells.begin() + WindowRows, screen.cells.begin());
   blankRow(screen, WindowRows);
+  ++screen.rowsScrolled;
 }
 
 void clearCells(Screen& screen) {
   for (int row = 1; row <= ScreenRows; ++row) blankRow(screen, row);
+  ++screen.clears;
 }

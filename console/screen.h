@@ -46,8 +46,11 @@ struct Screen {
   bool cursorVisible = false;  // shown only while a line input waits for keys
   TextAttribute current;       // given to every cell written from now on
   int width = ScreenColumns;   // 80, or 40 once setWidth(40) selects it
-  bool keyLineShown = false;   // function-key labels on row 25: never turned on
   bool textMode = false;       // whether the colour text screen is selected
+  // Rows that have scrolled off the top of the window, and clears, since the start: what a
+  // terminal that writes the screen as lines of text in order needs to follow it.
+  std::uint64_t rowsScrolled = 0;
+  std::uint64_t clears = 0;
 };
 
 const ScreenCell& cellAt(const Screen& screen, int row, int column);

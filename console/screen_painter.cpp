@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "console/colour_contrast.h"
 #include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 
@@ -67,6 +68,13 @@ TerminalPen penFor(const TextAttribute& attribute, ColourDepth depth) {
   TerminalPen pen;
   pen.blink = attribute.blink;
   switch (depth) {
+    case ColourDepth::PaletteHighContrast:
+      if (const auto pair = contrastPalettePair(foreground, background)) {
+        pen.foreground = pair->first;
+        pen.background = pair->second;
+        break;
+      }
+      [[fallthrough]];
     case ColourDepth::Palette:
       pen.foreground = PaletteColour[index(foreground)];
       pen.background = PaletteColour[index(background)];

@@ -14,6 +14,9 @@ enum class ColourDepth {
   Eight,    // 8 colours; bright foregrounds through bold
   Sixteen,  // the terminal's 16 ANSI colours
   Palette,  // 256 colours: the palette entries nearest to the PC colours
+  // 256 colours, every pair the game shows at 4.5:1 or more (--contrast): the pairs of palette
+  // entries nearest to the game's own that reach it
+  PaletteHighContrast,
 };
 
 // The attributes a terminal shows a cell in: colours in the terminal's own

@@ -52,13 +52,9 @@ void endOnBreak(TextConsole& console) {
   throw BreakRequest();
 }
 
-void hideKeyLine(TextConsole& console) {
-  Screen& screen = console.screen;
-  if (!screen.keyLineShown) return;
-  screen.keyLineShown = false;
-  screen.cells[ScreenRows - 1].fill(ScreenCell{' ', screen.current});
-  presentScreen(console);
-}
+// Row 25 never shows the function-key labels: nothing turns them on, so there is nothing to
+// hide, and the start-up's call leaves the screen as it is.
+void hideKeyLine(TextConsole&) {}
 
 void setTextMode(TextConsole& console) {
   Screen& screen = console.screen;

@@ -36,9 +36,10 @@ void endLine(TextConsole& console);
 float readNumber(TextConsole& console);  // error 6 beyond single precision
 std::string readText(TextConsole& console);
 
-// The line editor: writes "? ", reads keys until Enter, leaves the line in
+// The line editor: writes "? " (or the marker given), reads keys until Enter, leaves the line in
 // console.lineBuffer. Throws BreakRequest on a break or end of input.
 void readLine(TextConsole& console);
+void readLine(TextConsole& console, std::string_view marker);
 // Tests the break request: on a break, endOnBreak.
 void testBreak(TextConsole& console);
 // What a break does: the pending keys are discarded and BreakRequest thrown.

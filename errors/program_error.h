@@ -10,13 +10,12 @@
 // failure the same words, its number and its place, and the same end.
 constexpr int ArgumentOutOfRangeError = 5;
 constexpr int ValueTooLargeError = 6;
-constexpr int DivisionByZeroError = 11;
 
 struct ProgramError : std::exception {
   ProgramError(int errorNumber, int programPosition)
       : number(errorNumber), position(programPosition) {}
   const char* what() const noexcept override { return "program error"; }
-  int number;    // 5, 6 or 11
+  int number;    // 5 or 6
   int position;  // identifies the place in the program that failed
 };
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "questions/decimal_number.h"
 #include "questions/question_list.h"
@@ -10,8 +11,8 @@
 // What the verdict says of a typed answer.
 struct Verdict {
   bool right = false;
-  int weight = 0;             // of the answer typed: FullMarks, or less for a partly right one
-  std::string_view feedback;  // the file's words for what was typed; empty when it has none
+  int weight = 0;        // of the answer typed: FullMarks, or less for a partly right one
+  std::string feedback;  // the file's words for what was typed; empty when it has none
 };
 
 // The typed answer (as the answer line gives it) judged against a question of the list, as its
@@ -36,5 +37,18 @@ std::string forgivingForm(std::string_view text);
 // in any letter case); nothing for another word.
 std::optional<bool> truthOf(std::string_view typed);
 
-// The choice a typed letter names: "a" or "A" is 0; nothing for anything else.
+// The choice a typed letter names: "a", "A", "a)" or "a." is 0; nothing for anything else.
 std::optional<std::size_t> choiceOf(std::string_view typed);
+
+// The choices typed letters name, for a question with several right: the letters together, in
+// any order, apart or not by spaces or commas, each may be with its ")" or "."; nothing when
+// the text is anything else or names a choice twice.
+std::optional<std::vector<std::size_t>> choicesOf(std::string_view typed);
+
+// The text with each curly quote and apostrophe as the straight one a keyboard types, so that an
+// editor's autocorrect in the file never makes an answer that no one can type.
+std::string withStraightQuotes(std::string_view text);
+
+// Whether `text` is what `pattern` says, each unescaped "*" of the pattern standing for any run of
+// characters (none included) and "\*" for a star itself.
+bool matchesWildcards(std::string_view pattern, std::string_view text);

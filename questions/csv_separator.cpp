@@ -41,6 +41,12 @@ std::string_view separatorName(char separator) {
       return "semicolons";
     case '\t':
       return "tabs";
+    case '|':
+      return "vertical bars";
+    case ':':
+      return "colons";
+    case ' ':
+      return "spaces";
     default:
       return "commas";
   }

@@ -157,3 +157,16 @@ std::optional<DecimalNumber> addDecimal(const DecimalNumber& a, const DecimalNum
   normalise(sum);
   return sum;
 }
+
+int wholePercent(const DecimalNumber& weight) {
+  constexpr int Full = 100;
+  const std::int64_t place = static_cast<std::int64_t>(weight.digits.size()) + weight.exponent;
+  if (weight.digits.empty() || place > 3) return 0;
+  int whole = 0;
+  for (std::int64_t i = 0; i < place; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    whole = whole * 10 + (at < weight.digits.size() ? weight.digits[at] - '0' : 0);
+  }
+  if (whole > Full) return 0;
+  return weight.negative ? -whole : whole;
+}

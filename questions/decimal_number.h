@@ -36,3 +36,7 @@ DecimalNumber magnitude(DecimalNumber number);
 // Significant digits from the first to the last place a number of the two needs: how precisely a
 // player would have to type to tell a number from its neighbour `b` apart.
 std::int64_t placesSpanned(const DecimalNumber& a, const DecimalNumber& b);
+
+// A weight in percent as files write it ("50", "33.33333", "-100"): whole percent toward zero,
+// from -100 to 100; 0 (wrong) for a magnitude beyond 100.
+int wholePercent(const DecimalNumber& weight);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "text/shown_text.h"
+#include "text/unicode_normalisation.h"
 #include "text/utf8.h"
 
 namespace {
@@ -27,6 +28,13 @@ std::string hexByte(unsigned char byte) {
 std::string_view withoutByteOrderMark(std::string_view text) {
   if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
   return text;
+}
+
+std::string_view composedText(std::string_view text, std::string& storage) {
+  text = withoutByteOrderMark(text);
+  if (isSurelyNfc(text)) return text;
+  storage = toNfc(text);
+  return storage;
 }
 
 void findUnshowableText(std::string_view text, std::vector<FileNote>& errors) {
@@ -85,4 +93,45 @@ std::string_view withoutFinalQuestionMark(std::string_view question) {
   if (last == std::string_view::npos || question[last] != '?') return question;
   question = question.substr(0, last);
   return question.substr(0, question.find_last_not_of(' ') + 1);
+}
+
+namespace {
+
+constexpr int LargestBookWords = 3;  // "Song of Songs"
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::size_t digitsFrom(std::string_view text, std::size_t at) {
+  while (at < text.size() && isDigit(text[at])) ++at;
+  return at;
+}
+
+}  // namespace
+
+bool isScriptureReference(std::string_view text) {
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  text = text.substr(0, text.find_last_not_of(' ') + 1);
+  if (isDigit(text[at]) && at + 1 < text.size() && text[at + 1] == ' ') at += 2;  // "1 Kings"
+  int words = 0;
+  while (at < text.size() && isLetter(text[at])) {
+    while (at < text.size() && isLetter(text[at])) ++at;
+    if (at < text.size() && text[at] == '.') ++at;
+    if (++words > LargestBookWords || at >= text.size() || text[at] != ' ') return false;
+    ++at;
+  }
+  if (words == 0 || at >= text.size() || !isDigit(text[at])) return false;
+  // Chapter, verse and ranges: "7", "7:12", "25:9-10", "1:1-2:3", "3:1, 5".
+  while (at < text.size() && isDigit(text[at])) {
+    at = digitsFrom(text, at);
+    if (at < text.size() && (text[at] == ':' || text[at] == '-') && at + 1 < text.size() &&
+        isDigit(text[at + 1])) {
+      ++at;
+    } else if (text.substr(at).starts_with(", ") && at + 2 < text.size() && isDigit(text[at + 2])) {
+      at += 2;
+    }
+  }
+  const std::string_view rest = text.substr(at);
+  return rest.empty() || rest.starts_with(" --") || rest.starts_with(";") || rest.starts_with(" (");
 }

@@ -11,6 +11,11 @@
 // The text without the byte-order mark that some editors put at its start.
 std::string_view withoutByteOrderMark(std::string_view text);
 
+// The text as a reader reads it: without its byte-order mark, and in composed form (NFC), so that
+// a file saved decomposed (macOS) reads as the same text typed; `storage` holds the composed copy
+// when one is needed.
+std::string_view composedText(std::string_view text, std::string& storage);
+
 // Notes, one per line at most, each line that is not valid UTF-8 or holds a control character
 // (anything below a space but the tab and the line ends, DEL, and U+0080 to U+009F): a file's
 // text is shown on the terminal, and must never be able to drive it. A carriage return counts
@@ -29,3 +34,9 @@ std::string onOneLine(std::string_view text);
 // A question as the answer line asks it: the line shows its own "? " after the question, so a
 // question mark that ends the file's text (and the spaces after it) is left out.
 std::string_view withoutFinalQuestionMark(std::string_view question);
+
+// Whether the text cites scripture: a book's name (up to three words, a number before it
+// allowed: "1 Kings", "Song of Songs", "Lev.") and a chapter, a verse after a colon and ranges
+// allowed ("Ruth 1:4", "Genesis 25:9-10"), then nothing, or a note after " --", ";" or " (".
+// A general feedback that is one is shown as the question's reference; any other as feedback.
+bool isScriptureReference(std::string_view text);

@@ -11,6 +11,7 @@
 #include "questions/answer_typing.h"
 #include "questions/file_text.h"
 #include "questions/html_text.h"
+#include "questions/question_list.h"
 #include "text/unicode_normalisation.h"
 
 namespace {
@@ -138,8 +139,9 @@ PlainText formattedText(std::string_view raw, TextFormat format) {
   return {std::move(text), {}};
 }
 
-// "%50%" in front of an answer: its weight, from -100 to 100; full marks without one. A weight
-// beyond that range, or none that can be read, counts as wrong.
+// "%50%" in front of an answer: its weight, from -100 to 100 (a wrong choice of several may take
+// marks away); full marks without one. A weight beyond that range, or none that can be read,
+// counts as wrong.
 int takeWeight(std::string_view& answer) {
   answer = trim(answer);
   if (answer.empty() || answer.front() != '%') return FullMarks;
@@ -147,16 +149,8 @@ int takeWeight(std::string_view& answer) {
   if (end == std::string_view::npos) return FullMarks;
   const std::optional<DecimalNumber> weight = parseDecimal(trim(answer.substr(1, end - 1)));
   answer = trim(answer.substr(end + 1));
-  if (!weight || weight->negative || weight->digits.empty()) return 0;
   // Whole percent: Moodle writes a third as 33.33333.
-  const std::int64_t place = static_cast<std::int64_t>(weight->digits.size()) + weight->exponent;
-  if (place > 3) return 0;
-  int whole = 0;
-  for (std::int64_t i = 0; i < place; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    whole = whole * 10 + (at < weight->digits.size() ? weight->digits[at] - '0' : 0);
-  }
-  return whole > FullMarks ? 0 : whole;
+  return weight ? wholePercent(*weight) : 0;
 }
 
 // One answer or choice of a block: its sign ('=' right, '~' wrong or weighed, 0 before either),
@@ -287,9 +281,23 @@ void GiftReader::readBlock(const Block& block, std::uint32_t category) {
     return;
   }
   const std::string_view after = text.substr(close + 1);
-  if (findUnescaped(after, "{") != std::string_view::npos ||
-      findUnescaped(after, "}") != std::string_view::npos) {
-    error(lineOf(after), "a second answer block; a question has one");
+  if (const std::size_t second = std::min(findUnescaped(after, "{"), findUnescaped(after, "}"));
+      second != std::string_view::npos) {
+    // Text on a later line than the block's end, with a block of its own: most likely the next
+    // question, with the blank line before it forgotten.
+    const std::size_t lineEnd = after.find('\n');
+    const std::size_t next = lineEnd == std::string_view::npos
+                                 ? std::string_view::npos
+                                 : after.find_first_not_of(" \t\r\n", lineEnd);
+    if (next != std::string_view::npos && next < second) {
+      const int nextLine = lineOf(after.substr(next));
+      error(nextLine,
+            "a question right after the one above it, with no blank line between "
+            "them; add an empty line before line " +
+                std::to_string(nextLine));
+    } else {
+      error(lineOf(after), "a second answer block; a question has one");
+    }
     return;
   }
   std::string_view answers = text.substr(open + 1, close - open - 1);
@@ -350,11 +358,18 @@ void GiftReader::readBlock(const Block& block, std::uint32_t category) {
     question += YesOrNoSuffix;
   } else {
     listed.judging = Judging::IgnoringCase;
+    listed.starIsWildcard = true;  // as the platform that exports GIFT judges a short answer
     if (!keepShortAnswers(pieces, answerLine, listed)) return;
   }
   if (unshowable_) return;
   listed.question = keepText(list_, question);
-  if (!reference->empty()) listed.reference = keepText(list_, onOneLine(*reference));
+  // The general feedback is the reference when it cites scripture, as this game's files use it;
+  // any other is said after the verdict, as the platform shows it.
+  if (const std::string general = onOneLine(*reference); isScriptureReference(general)) {
+    listed.reference = keepText(list_, general);
+  } else if (!general.empty()) {
+    listed.generalFeedback = keepText(list_, general);
+  }
   list_.questions.push_back(listed);
 }
 
@@ -373,8 +388,9 @@ bool GiftReader::keepShortAnswers(const std::vector<AnswerPiece>& pieces, int li
     }
     const TextSpan feedback = keepFeedback(piece.feedback, line);
     // A wrong answer is kept only for its feedback.
-    if (piece.weight == 0 && feedback.size == 0) continue;
-    if (piece.weight > 0) {
+    const int weight = std::max(piece.weight, 0);
+    if (weight == 0 && feedback.size == 0) continue;
+    if (weight > 0) {
       if (const auto why = whyNeverTyped(*answer)) {
         error(line, "the answer " + quoted(*answer) + " can never be typed: " + *why);
         typeable = false;
@@ -382,8 +398,7 @@ bool GiftReader::keepShortAnswers(const std::vector<AnswerPiece>& pieces, int li
       }
       anyRight = true;
     }
-    list_.answers.push_back(
-        {keepText(list_, *answer), feedback, static_cast<std::uint8_t>(piece.weight)});
+    list_.answers.push_back({keepText(list_, *answer), feedback, static_cast<std::int8_t>(weight)});
   }
   question.answerCount = static_cast<std::uint32_t>(list_.answers.size() - question.firstAnswer);
   if (!typeable || unshowable_) return false;
@@ -416,17 +431,20 @@ bool GiftReader::keepChoices(const std::vector<AnswerPiece>& pieces, int line,
                                 " choices, more than the letters a to j");
     return false;
   }
-  const auto full = std::count_if(choices.begin(), choices.end(),
-                                  [](const AnswerPiece& c) { return c.weight == FullMarks; });
-  if (full != 1) {
-    const bool several = full > 1 || std::any_of(choices.begin(), choices.end(),
-                                                 [](const AnswerPiece& c) { return c.weight > 0; });
-    leaveOut(question.line, several ? "a multiple-choice question with several right choices"
-                                    : "a multiple-choice question with no right choice");
+  // With an "=" one choice is right; without one, the choices weighed above 0 are right
+  // together and the player picks all of them.
+  const bool oneRight = std::any_of(choices.begin(), choices.end(),
+                                    [](const AnswerPiece& c) { return c.sign == '='; });
+  const bool anyRight = std::any_of(choices.begin(), choices.end(),
+                                    [](const AnswerPiece& c) { return c.weight > 0; });
+  if (!anyRight) {
+    leaveOut(question.line, "a multiple-choice question with no right choice");
     return false;
   }
+  question.judging = oneRight ? Judging::Choice : Judging::Choices;
   question.firstAnswer = static_cast<std::uint32_t>(list_.answers.size());
   std::string right;
+  int bestWeight = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::optional<std::string> text = shown(choices[i].text, line);
     if (!text) return false;
@@ -434,12 +452,18 @@ bool GiftReader::keepChoices(const std::vector<AnswerPiece>& pieces, int line,
       error(line, "a choice that is empty");
       return false;
     }
+    const int weight = oneRight ? std::max(choices[i].weight, 0) : choices[i].weight;
     const std::string lettered =
         std::string(1, static_cast<char>('a' + i)) + ") " + onOneLine(*text);
-    if (choices[i].weight == FullMarks) right = lettered;
+    if (!oneRight && weight > 0) {
+      right += (right.empty() ? "" : ", ") + lettered;
+    } else if (oneRight && weight > bestWeight) {
+      bestWeight = weight;
+      right = lettered;
+    }
     list_.answers.push_back({keepText(list_, onOneLine(*text)),
                              keepFeedback(choices[i].feedback, line),
-                             static_cast<std::uint8_t>(choices[i].weight)});
+                             static_cast<std::int8_t>(weight)});
   }
   question.answerCount = static_cast<std::uint32_t>(choices.size());
   question.shownAnswer = keepText(list_, right);
@@ -510,21 +534,43 @@ std::optional<NumberRange> GiftReader::readRange(std::string_view numbers, int l
 
 bool GiftReader::keepNumbers(std::string_view answers, int line, ListedQuestion& question) {
   question.firstAnswer = static_cast<std::uint32_t>(list_.ranges.size());
-  std::vector<std::string_view> pieces{answers};
-  if (findUnescaped(answers, "=") != std::string_view::npos) {
-    pieces = splitUnescaped(answers, '=');
-    if (!trim(pieces.front()).empty()) {
-      error(line, "a number before the first = of a numerical answer");
-      return false;
+  // Each answer after its "=" (right, or as its weight says) or "~" (wrong); a lone first one
+  // without either is right.
+  std::vector<std::pair<char, std::string_view>> pieces;
+  char sign = 0;
+  std::size_t start = 0;
+  for (std::size_t at = 0;; ++at) {
+    if (at < answers.size() && answers[at] == Escape) {
+      ++at;
+      continue;
     }
-    pieces.erase(pieces.begin());
+    if (at >= answers.size() || answers[at] == '=' || answers[at] == '~') {
+      const std::string_view body = answers.substr(start, std::min(at, answers.size()) - start);
+      if (sign != 0 || !trim(body).empty()) pieces.emplace_back(sign, body);
+      if (at >= answers.size()) break;
+      sign = answers[at];
+      start = at + 1;
+    }
+  }
+  if (pieces.size() > 1 && pieces.front().first == 0) {
+    error(line, "a number before the first = of a numerical answer");
+    return false;
   }
   bool readable = true;
   std::string firstShown;
   int bestWeight = 0;
-  for (std::string_view piece : pieces) {
-    const int weight = takeWeight(piece);
+  for (auto [pieceSign, piece] : pieces) {
+    const bool weighed = trim(piece).starts_with('%');
+    int weight = std::max(takeWeight(piece), 0);
+    if (pieceSign == '~' && !weighed) weight = 0;
     const std::size_t hash = findUnescaped(piece, "#");
+    if (pieceSign == '~' && trim(piece.substr(0, hash)).empty()) {
+      // "~#feedback": what the verdict says to any other number.
+      if (hash != std::string_view::npos) {
+        question.wrongFeedback = keepFeedback(piece.substr(hash + 1), line);
+      }
+      continue;
+    }
     std::string shownNumbers;
     std::optional<NumberRange> range = readRange(trim(piece.substr(0, hash)), line, shownNumbers);
     if (!range) {
@@ -573,13 +619,8 @@ bool isBlankLine(std::string_view line) {
 
 QuestionFileReading readGiftQuestions(std::string_view text) {
   QuestionFileReading reading;
-  text = withoutByteOrderMark(text);
-  // A file saved decomposed (macOS) reads as the same text typed.
-  std::string normalised;
-  if (!isSurelyNfc(text)) {
-    normalised = toNfc(text);
-    text = normalised;
-  }
+  std::string composed;
+  text = composedText(text, composed);
   findUnshowableText(text, reading.errors);
   reading.list.texts.reserve(text.size());  // the questions' texts take about what the file does
   GiftReader reader(reading);
@@ -607,6 +648,7 @@ QuestionFileReading readGiftQuestions(std::string_view text) {
     const std::string_view trimmedLine = trim(line);
     if (trimmedLine.starts_with(CategoryLine)) {
       category = categoryIndex(reading.list, trim(trimmedLine.substr(CategoryLine.size())));
+      reading.list.categoryLines.emplace_back(lineNumber, category);
       line = {};
     } else if (isCommentLine(line)) {
       line = {};

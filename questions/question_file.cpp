@@ -4,8 +4,12 @@
 #include <map>
 #include <utility>
 
+#include "questions/aiken_reader.h"
+#include "questions/answer_typing.h"
 #include "questions/csv_reader.h"
+#include "questions/file_encoding.h"
 #include "questions/gift_reader.h"
+#include "questions/xml_reader.h"
 #include "text/cell_characters.h"
 #include "text/letter_case.h"
 #include "text/shown_text.h"
@@ -57,10 +61,47 @@ void warnAbout(QuestionFileReading& reading, int line, std::string_view where,
 
 }  // namespace
 
+namespace {
+
+// The formats a file may be in: the word --format takes, and the ending that names it (Aiken
+// has none of its own: its text says it).
+struct FormatRow {
+  QuestionFormat format;
+  std::string_view word;
+  std::string_view ending;
+};
+constexpr FormatRow Formats[] = {
+    {QuestionFormat::Csv, "csv", ".csv"},
+    {QuestionFormat::Gift, "gift", ".gift"},
+    {QuestionFormat::Aiken, "aiken", ""},
+    {QuestionFormat::Xml, "xml", ".xml"},
+};
+
+// What a file that no reader knows looks like, by its first bytes.
+std::string lookOf(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::string_view start = first == std::string_view::npos ? "" : text.substr(first);
+  const std::string small = withSmallLetters(start.substr(0, 512));
+  if (text.starts_with("PK\x03\x04")) return "a zip archive, as a .docx or .odt document is";
+  if (text.starts_with("%PDF")) return "a PDF document";
+  if (start.starts_with("{\\rtf")) return "an RTF document";
+  if (small.find("<html") != std::string::npos || small.starts_with("<!doctype html")) {
+    return "a web page";
+  }
+  if (start.starts_with("<")) return "XML that is not a Moodle XML quiz";
+  return "text in no question format the game knows (a CSV file's name ends in .csv, a GIFT "
+         "file's in .gift or .txt)";
+}
+
+}  // namespace
+
 std::optional<QuestionFormat> formatForName(std::string_view name) {
   const std::string small = withSmallLetters(name);
-  if (small.ends_with(".csv") && small.size() > 4) return QuestionFormat::Csv;
-  if (small.ends_with(".gift") && small.size() > 5) return QuestionFormat::Gift;
+  for (const FormatRow& row : Formats) {
+    if (!row.ending.empty() && small.ends_with(row.ending) && small.size() > row.ending.size()) {
+      return row.format;
+    }
+  }
   return std::nullopt;
 }
 
@@ -91,17 +132,41 @@ QuestionFormat formatForText(std::string_view text) {
   return QuestionFormat::Csv;
 }
 
-std::optional<QuestionFormat> formatNamed(std::string_view word) {
-  const std::string small = withSmallLetters(word);
-  if (small == "csv") return QuestionFormat::Csv;
-  if (small == "gift") return QuestionFormat::Gift;
+std::optional<QuestionFormat> formatForContent(std::string_view text) {
+  if (looksLikeMoodleXml(text)) return QuestionFormat::Xml;
+  if (looksLikeAiken(text)) return QuestionFormat::Aiken;
   return std::nullopt;
 }
 
-std::string unknownEndingError(std::string_view name) {
-  return noteLine(name, {0,
-                         "a question file's name ends in .csv, .gift or .txt, to say its "
-                         "format, or --format csv or --format gift says it"});
+std::optional<QuestionFormat> chooseFormat(std::string_view name, std::string_view text,
+                                           std::optional<QuestionFormat> named) {
+  if (named) return named;
+  if (const auto shown = formatForContent(text)) return shown;
+  if (const auto byName = formatForName(name)) return byName;
+  if (isTextFileName(name)) return formatForText(text);
+  return std::nullopt;
+}
+
+std::optional<QuestionFormat> formatNamed(std::string_view word) {
+  const std::string small = withSmallLetters(word);
+  for (const FormatRow& row : Formats) {
+    if (small == row.word) return row.format;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::string unknownFormatWhat(std::string_view text) {
+  return "this looks like " + lookOf(text) +
+         "; export the questions as GIFT, Aiken, Moodle XML or CSV "
+         "(or say the format with --format csv, gift, aiken or xml)";
+}
+
+}  // namespace
+
+std::string unknownEndingError(std::string_view name, std::string_view text) {
+  return noteLine(name, {0, unknownFormatWhat(text)});
 }
 
 std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
@@ -111,19 +176,18 @@ std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
   // A name may hold anything, an escape sequence or a bidi override too, and the message must
   // not drive what shows it.
   const std::string name = shownText(path);
-  std::optional<QuestionFormat> format =
-      choice.format.empty() ? formatForName(path) : formatNamed(choice.format);
-  if (!format && !isTextFileName(path)) {
-    errors = unknownEndingError(name);
-    return std::nullopt;
-  }
+  // Aiken and Moodle XML are known by their text, whatever the name: the bytes come first.
   LoadedFile file = load();
   if (!file.error.empty()) {
     errors = name + ": " + shownText(file.error) + "\n";
     return std::nullopt;
   }
-  if (!format) format = formatForText(file.bytes);
-  QuestionFileReading reading = readQuestionText(*format, file.bytes, std::move(file.storage));
+  CsvOptions csv;
+  if (!choice.columns.empty()) csv.columns = parseColumnNumbers(choice.columns);
+  const std::optional<QuestionFormat> named =
+      choice.format.empty() ? std::nullopt : formatNamed(choice.format);
+  QuestionFileReading reading =
+      readQuestionBytes(named, file.bytes, std::move(file.storage), csv, path);
   if (reading.errors.empty() && !choice.category.empty()) {
     if (const auto error = keepCategory(reading, choice.category)) {
       reading.errors.push_back({0, *error});
@@ -133,11 +197,12 @@ std::optional<QuestionFileReading> readQuestionFile(std::string_view path,
     errors = errorLines(name, reading.errors);
     return std::nullopt;
   }
+  reading.list.name = name;  // the title screen's, escaped as every message's
   return reading;
 }
 
 QuestionFileReading readQuestionText(QuestionFormat format, std::string_view text,
-                                     std::shared_ptr<const void> textOwner) {
+                                     std::shared_ptr<const void> textOwner, const CsvOptions& csv) {
   if (text.empty()) {
     QuestionFileReading empty;
     empty.errors.push_back({0, "the file is empty"});
@@ -145,9 +210,24 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
   }
   // A GIFT file's texts are nearly all rewritten (unescaped, converted from HTML), so they are
   // copied and its bytes let go; most of a CSV file's stay where they are.
-  QuestionFileReading reading = format == QuestionFormat::Csv
-                                    ? readCsvQuestions(text, std::move(textOwner))
-                                    : readGiftQuestions(text);
+  QuestionFileReading reading;
+  switch (format) {
+    case QuestionFormat::Csv:
+      reading = readCsvQuestions(text, std::move(textOwner), csv);
+      break;
+    case QuestionFormat::Gift:
+      reading = readGiftQuestions(text);
+      break;
+    case QuestionFormat::Aiken:
+      reading = readAikenQuestions(text);
+      break;
+    case QuestionFormat::Xml:
+      reading = readMoodleXmlQuestions(text);
+      break;
+  }
+  if (format != QuestionFormat::Csv && csv.columns) {
+    reading.errors.push_back({0, "--columns names a CSV file's columns, and this file is not CSV"});
+  }
   if (reading.list.questions.empty() && reading.errors.empty()) {
     reading.errors.push_back({0, "no question the game can ask"});
     // A teacher who sees every question refused needs to know why each was.
@@ -157,6 +237,40 @@ QuestionFileReading readQuestionText(QuestionFormat format, std::string_view tex
   }
   std::stable_sort(reading.errors.begin(), reading.errors.end(),
                    [](const FileNote& a, const FileNote& b) { return a.line < b.line; });
+  return reading;
+}
+
+QuestionFileReading readQuestionBytes(std::optional<QuestionFormat> format, std::string_view bytes,
+                                      std::shared_ptr<const void> bytesOwner, const CsvOptions& csv,
+                                      std::string_view name) {
+  // The bytes stay while the format is chosen: the conversion may let them go.
+  std::shared_ptr<const void> bytesKept = bytesOwner;
+  DecodedText decoded = decodeFileBytes(bytes, std::move(bytesOwner));
+  const bool decodes = decoded.errors.empty();
+  // Aiken and Moodle XML are known by their text, a UTF-16 file's only once it is converted; a
+  // file that is no text in any encoding is still known by its bytes (an archive, a document).
+  const std::string_view known = decodes ? std::string_view(decoded.text) : bytes;
+  if (!format) format = chooseFormat(name, known);
+  // With no name to go by, as a file handed over whole, the text alone says.
+  if (!format && name.empty()) format = formatForText(decoded.text);
+  QuestionFileReading reading;
+  if (!format) {
+    reading.errors.push_back({0, unknownFormatWhat(known)});
+    return reading;
+  }
+  bytesKept.reset();
+  if (decodes) {
+    reading = readQuestionText(*format, decoded.text, std::move(decoded.owner), csv);
+  } else {
+    // The text as converted would read, but with letters lost: the file is refused, and says
+    // where.
+    reading.errors = std::move(decoded.errors);
+  }
+  reading.encodingNote = encodingNote(decoded.encoding);
+  // A refusal says the encoding too: a file read in the wrong one is refused for that.
+  if (!reading.errors.empty() && !reading.encodingNote.empty()) {
+    reading.errors.insert(reading.errors.begin(), {0, reading.encodingNote});
+  }
   return reading;
 }
 
@@ -179,6 +293,21 @@ std::optional<std::string> keepCategory(QuestionFileReading& reading, std::strin
            (names.empty() ? std::string("it names none") : "it has " + names);
   }
   std::erase_if(list.questions, [&](const ListedQuestion& q) { return !chosen[q.category]; });
+  // What --check says of the questions left out and of the warnings is the category's alone.
+  auto categoryAt = [&](int line) {
+    std::uint32_t category = 0;
+    for (const auto& [from, index] : list.categoryLines) {
+      if (from >= line) break;
+      category = index;
+    }
+    return category;
+  };
+  auto elsewhere = [&](const FileNote& note) {
+    return note.line > 0 && !chosen[categoryAt(note.line)];
+  };
+  std::erase_if(reading.leftOut, elsewhere);
+  std::erase_if(reading.warnings, elsewhere);
+  reading.oneCategory = true;
   if (list.questions.empty()) {
     return "no question the game can ask in the category " + quotedText(name, 60);
   }
@@ -200,9 +329,30 @@ void findUnshowableCharacters(QuestionFileReading& reading, bool terminalTakesUt
     if (q.judging != Judging::NumberInRange) {
       for (std::uint32_t i = 0; i < q.answerCount && reading.warnings.size() == before; ++i) {
         const ListedAnswer& answer = list.answers[q.firstAnswer + i];
-        warn(q.judging == Judging::Choice ? "choices" : "answers", textOf(list, answer.text));
+        warn(q.judging == Judging::Choice || q.judging == Judging::Choices ? "choices" : "answers",
+             textOf(list, answer.text));
         warn("feedback", textOf(list, answer.feedback));
       }
+    }
+  }
+  for (const ListedQuestion& q : list.questions) {
+    if (q.judging == Judging::NumberInRange || q.judging == Judging::YesOrNo) continue;
+    // A choice is also taken by its letter: only a typed answer must be typed as written.
+    if (q.judging == Judging::Choice || q.judging == Judging::Choices) continue;
+    for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+      const ListedAnswer& answer = list.answers[q.firstAnswer + i];
+      if (answer.weight <= 0) continue;
+      const std::string_view text = textOf(list, answer.text);
+      const std::optional<UntypedCharacter> untyped = characterNoKeyTypes(text);
+      if (!untyped) continue;
+      reading.warnings.push_back(
+          {q.line, "the answer " + quotedText(text, 40) + " holds " +
+                       codePointName(untyped->character) + ", which no key types; " +
+                       (untyped->takenFor.empty()
+                            ? std::string("no player can type this answer as it is written")
+                            : "the game takes a typed " + std::string(untyped->takenFor) +
+                                  " for it, but write the one a keyboard types")});
+      break;
     }
   }
   std::stable_sort(reading.warnings.begin(), reading.warnings.end(),
@@ -223,14 +373,16 @@ std::string errorLines(std::string_view name, const std::vector<FileNote>& error
 std::string checkReport(std::string_view name, const QuestionFileReading& reading) {
   const QuestionList& list = reading.list;
   std::string report = noteLine(name, {0, counted(list.questions.size(), "question", "questions")});
+  if (!reading.encodingNote.empty()) report += noteLine(name, {0, reading.encodingNote});
   if (!reading.separatorName.empty()) {
     report += noteLine(name, {0, "CSV, fields separated by " + reading.separatorName});
   }
+  for (const std::string& note : reading.layoutNotes) report += noteLine(name, {0, note});
   if (list.categories.size() > 1) {
     std::vector<std::size_t> counts(list.categories.size());
     for (const ListedQuestion& q : list.questions) ++counts[q.category];
     for (std::size_t i = 0; i < list.categories.size(); ++i) {
-      if (i == 0 && counts[0] == 0) continue;
+      if ((i == 0 || reading.oneCategory) && counts[i] == 0) continue;
       const std::string category =
           i == 0 ? std::string("(before any category)") : quotedText(list.categories[i], 80);
       report += noteLine(
@@ -239,6 +391,8 @@ std::string checkReport(std::string_view name, const QuestionFileReading& readin
   }
   std::size_t partial = 0;
   for (const ListedQuestion& q : list.questions) {
+    // Several right choices share the marks by their weights: none of them is partly right.
+    if (q.judging == Judging::Choices) continue;
     for (std::uint32_t i = 0; i < q.answerCount; ++i) {
       const int weight = q.judging == Judging::NumberInRange
                              ? list.ranges[q.firstAnswer + i].weight
@@ -278,10 +432,11 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
   std::string listing;
   for (int n = 1; n <= questionCount(list); ++n) {
     const ListedQuestion& q = list.questions[static_cast<std::size_t>(n - 1)];
-    const AskedQuestion asked = fetchAsked(list, n);
+    const AskedQuestion asked = fetchQuestion(list, n);
     if (!listing.empty()) listing += "\n";
-    listing +=
-        std::string(name) + ":" + std::to_string(q.line) + ": " + shownText(asked.question) + "?\n";
+    const bool ownMark = asked.choices.empty() && endsInOwnPunctuation(asked.question);
+    listing += std::string(name) + ":" + std::to_string(q.line) + ": " + shownText(asked.question) +
+               (ownMark ? "\n" : "?\n");
     if (q.category != 0) listing += "  category: " + shownText(list.categories[q.category]) + "\n";
     for (std::size_t i = 0; i < asked.choices.size(); ++i) {
       listing += "  " + std::string(1, static_cast<char>('a' + i)) + ") " +
@@ -298,9 +453,19 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
     switch (q.judging) {
       case Judging::NumberInRange:
         listing += "  answer: " + shownText(asked.answer) + "\n";
+        for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+          const NumberRange& r = list.ranges[q.firstAnswer + i];
+          if (r.feedback.size == 0) continue;
+          listing += "  " + std::string(r.weight > 0 ? "right" : "wrong") +
+                     " number's feedback: " + shownText(textOf(list, r.feedback)) + "\n";
+        }
         break;
       case Judging::Choice:
         listing += "  answer: " + shownText(asked.answer) + "\n";
+        break;
+      case Judging::Choices:
+        listing += std::string(asked.severalRight ? "  answers, all of: " : "  answer: ") +
+                   shownText(asked.answer) + "\n";
         break;
       case Judging::YesOrNo:
         listing +=
@@ -312,9 +477,28 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
           const ListedAnswer& a = list.answers[q.firstAnswer + i];
           addAnswer(textOf(list, a.text), a.weight, textOf(list, a.feedback));
         }
-        listing += std::string(q.answerCount == 1 ? "  answer: " : "  answers: ") + answers +
-                   (q.judging == Judging::Exact ? ", exactly" : ", in any letter case") + "\n";
+        listing +=
+            std::string(q.answerCount == 1 ? "  answer: " : "  answers: ") + answers +
+            (q.judging == Judging::Exact ? ", exactly" : ", in any letter case") +
+            (q.starIsWildcard && answers.find('*') != std::string::npos ? ", * for any characters"
+                                                                        : "") +
+            "\n";
         break;
+    }
+    if (q.judging == Judging::Choice || q.judging == Judging::Choices) {
+      for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+        const ListedAnswer& a = list.answers[q.firstAnswer + i];
+        if (a.feedback.size == 0) continue;
+        listing += "  " + std::string(1, static_cast<char>('a' + i)) +
+                   ")'s feedback: " + shownText(textOf(list, a.feedback)) + "\n";
+      }
+    }
+    if (q.wrongFeedback.size > 0) {
+      listing +=
+          "  any other answer's feedback: " + shownText(textOf(list, q.wrongFeedback)) + "\n";
+    }
+    if (!asked.generalFeedback.empty()) {
+      listing += "  feedback: " + shownText(asked.generalFeedback) + "\n";
     }
     if (!asked.reference.empty()) listing += "  reference: " + shownText(asked.reference) + "\n";
   }
@@ -322,9 +506,13 @@ std::string questionListing(std::string_view name, const QuestionFileReading& re
 }
 
 std::string leftOutLine(std::string_view name, const QuestionFileReading& reading) {
+  std::string lines;
+  if (!reading.encodingNote.empty()) {
+    lines += "talverin: " + std::string(name) + ": " + reading.encodingNote + "\n";
+  }
   const std::size_t count = reading.leftOut.size();
-  if (count == 0) return {};
-  return "talverin: " + std::string(name) + ": " + std::to_string(count) +
+  if (count == 0) return lines;
+  return lines + "talverin: " + std::string(name) + ": " + std::to_string(count) +
          (count == 1 ? " question was" : " questions were") +
          " left out, of kinds the game cannot ask; talverin --check names them\n";
 }

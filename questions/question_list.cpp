@@ -33,19 +33,31 @@ TextSpan keepText(QuestionList& list, std::string_view text) {
   return span;
 }
 
+bool endsInOwnPunctuation(std::string_view question) {
+  constexpr std::string_view Punctuation = ".:!?;";
+  return !question.empty() && Punctuation.find(question.back()) != std::string_view::npos;
+}
+
 int questionCount(const QuestionList& list) { return static_cast<int>(list.questions.size()); }
 
-AskedQuestion fetchAsked(const QuestionList& list, int recordNumber) {
+AskedQuestion fetchQuestion(const QuestionList& list, int recordNumber) {
   const ListedQuestion& question = list.questions[static_cast<std::size_t>(recordNumber - 1)];
   AskedQuestion asked{textOf(list, question.question),
                       textOf(list, question.shownAnswer),
                       textOf(list, question.reference),
+                      textOf(list, question.generalFeedback),
                       {},
-                      list.wrapsAtSpaces};
-  if (question.judging == Judging::Choice) {
+                      false,
+                      list.source == QuestionSource::File};
+  if (question.judging == Judging::Choice || question.judging == Judging::Choices) {
+    int right = 0;
     for (std::uint32_t i = 0; i < question.answerCount; ++i) {
-      asked.choices.push_back(textOf(list, list.answers[question.firstAnswer + i].text));
+      const ListedAnswer& choice = list.answers[question.firstAnswer + i];
+      asked.choices.push_back(textOf(list, choice.text));
+      right += choice.weight > 0 ? 1 : 0;
     }
+    // One right choice among several to tick is asked as any other choice.
+    asked.severalRight = question.judging == Judging::Choices && right > 1;
   }
   return asked;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "questions/decimal_number.h"
@@ -19,7 +20,8 @@ enum class Judging : std::uint8_t {
   IgnoringCase,   // one of the answers, letter case ignored
   NumberInRange,  // a number within one of the ranges
   YesOrNo,        // a word for true ("y") or for false ("n"), in any letter case
-  Choice,         // the letter of the right choice, in either case
+  Choice,         // the right choice: its letter, in either case, or its text
+  Choices,        // several right choices, their letters typed together; weights add up
 };
 
 // A part of QuestionList::texts, or, with InFileBytes set in its offset, of
@@ -35,11 +37,12 @@ constexpr std::uint32_t InFileBytes = 1u << 31;
 constexpr int FullMarks = 100;  // the weight of an answer that is wholly right
 
 // One of a question's answers, or one of its choices: what it says, what the verdict adds when it
-// is typed, and how right it is (0 wrong, FullMarks right, between: partly right).
+// is typed, and how right it is (0 wrong, FullMarks right, between: partly right; below 0, a
+// choice of several that takes marks away).
 struct ListedAnswer {
   TextSpan text;
   TextSpan feedback;
-  std::uint8_t weight = FullMarks;
+  std::int8_t weight = FullMarks;
 };
 
 // Right numbers from low to high, both included, in exact decimal.
@@ -55,11 +58,23 @@ struct ListedQuestion {
   TextSpan shownAnswer;           // what a verdict names as the correct answer
   TextSpan reference;             // where to look it up; empty when there is nothing to cite
   TextSpan wrongFeedback;         // what the verdict adds to any wrong answer without its own
+  TextSpan generalFeedback;       // what every verdict adds last, right or wrong
   std::uint32_t firstAnswer = 0;  // into answers, or into ranges for NumberInRange
   std::uint32_t answerCount = 0;
   std::uint32_t category = 0;  // into categories; 0 is the file's start, before any category
   Judging judging = Judging::Exact;
-  int line = 0;  // the file's line where the question begins
+  bool starIsWildcard = false;  // a "*" in an answer stands for any run of characters
+  int line = 0;                 // the file's line where the question begins
+};
+
+// Where a question list came from, which says how its questions are asked and judged.
+enum class QuestionSource {
+  // The built-in bank: questions printed as they are, the answer line read as the line input's
+  // text (up to a comma), a typed answer compared byte by byte as typed.
+  BuiltInBank,
+  // A question file: a question longer than its row breaks between words, the answer line is
+  // taken whole (commas included), and a typed answer is normalised to NFC before it is judged.
+  File,
 };
 
 struct QuestionList {
@@ -73,9 +88,10 @@ struct QuestionList {
   std::vector<ListedQuestion> questions;
   // "$CATEGORY:" paths in the order the file names them; the first is the empty path.
   std::vector<std::string> categories{std::string()};
-  bool wrapsAtSpaces = true;      // a question longer than its row breaks between words
-  bool answersKeepCommas = true;  // the answer line is taken whole, commas included
-  bool typedInNfc = true;         // a typed answer is normalised to NFC before it is judged
+  // Where each "$CATEGORY:" line puts its category in force: (its line, its index), in order.
+  std::vector<std::pair<int, std::uint32_t>> categoryLines;
+  std::string name;  // the file's as the title screen names it; empty for the built-in bank
+  QuestionSource source = QuestionSource::File;
 };
 
 std::string_view textOf(const QuestionList& list, TextSpan span);
@@ -87,15 +103,22 @@ TextSpan keepText(QuestionList& list, std::string_view text);
 // One question as the game asks it.
 struct AskedQuestion {
   std::string_view question;
-  std::string_view answer;     // what a verdict names as the correct answer
-  std::string_view reference;  // where to look it up; empty when there is nothing to cite
+  std::string_view answer;           // what a verdict names as the correct answer
+  std::string_view reference;        // where to look it up; empty when there is nothing to cite
+  std::string_view generalFeedback;  // what every verdict adds last
   std::vector<std::string_view> choices;  // a multiple-choice question's, in the file's order
+  bool severalRight = false;              // its right choices are typed together
   bool wrapsAtSpaces = false;             // a question longer than its row breaks between words
 };
 
+// Whether a file's question ends in punctuation of its own ("... on Mount Carmel.", "Complete:"),
+// after which the answer line's question mark would be one too many.
+bool endsInOwnPunctuation(std::string_view question);
+
 // Record numbers run from 1 to questionCount.
 int questionCount(const QuestionList& list);
-AskedQuestion fetchAsked(const QuestionList& list, int recordNumber);
+// The question with number recordNumber, as the game asks it.
+AskedQuestion fetchQuestion(const QuestionList& list, int recordNumber);
 
 // What kind of question a file holds beyond those asked, and every problem found on the way, by
 // the line where it is.
@@ -112,5 +135,11 @@ struct QuestionFileReading {
   std::vector<FileNote> errors;
   std::vector<FileNote> leftOut;
   std::vector<FileNote> warnings;
+  bool oneCategory = false;   // keepCategory kept only one category's questions
   std::string separatorName;  // a CSV file's: "commas", "semicolons" or "tabs"; empty for GIFT
+  // Not empty for a file that was not UTF-8: the encoding it was read in, and how to save it as
+  // UTF-8 (questions/file_encoding.h).
+  std::string encodingNote;
+  // A CSV file's: how its first lines and its columns were read, for --check.
+  std::vector<std::string> layoutNotes;
 };

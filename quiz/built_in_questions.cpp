@@ -6,9 +6,7 @@ namespace {
 
 QuestionList listOfBank() {
   QuestionList list;
-  list.wrapsAtSpaces = false;
-  list.answersKeepCommas = false;
-  list.typedInNfc = false;  // compared byte by byte, as typed
+  list.source = QuestionSource::BuiltInBank;
   for (const QuestionRecord& record : questionBank()) {
     ListedQuestion question;
     question.question = keepText(list, record.question);

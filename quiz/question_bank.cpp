@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-const QuestionRecord& fetchQuestion(int recordNumber) {
-  return questionBank()[static_cast<std::size_t>(recordNumber - 1)];
-}
-
 int unaskedCount(const AskedMarks& marks) {
   return static_cast<int>(std::count(marks.mark.begin() + 1, marks.mark.end(), 0));
 }

@@ -22,9 +22,6 @@ using QuestionBank = std::array<QuestionRecord, QuestionBankSize>;
 // The built-in bank, records 1 to 250 in bank order.
 const QuestionBank& questionBank();
 
-// The record with number recordNumber (1 to 250).
-const QuestionRecord& fetchQuestion(int recordNumber);
-
 // Which records the run has asked already: mark[R] is 1 once record R has
 // been drawn. Index 0 is unused. One mark per record of the bank the run
 // asks from: the built-in one unless a question file replaces it.

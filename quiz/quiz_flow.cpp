@@ -1,5 +1,6 @@
 #include "quiz/quiz_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,8 +28,46 @@ void startUp(QuizServices& s) {
   setWidth(c, ScreenColumns);
   setColours(c, StartForeground, StartBackground);
   clearScreen(c);
-  showTitleScreen(c);
+  if (s.questions == &builtInQuestions()) {
+    showTitleScreen(c);
+  } else {
+    showFileTitleScreen(c, *s.questions, s.forgiving);
+  }
   openingCue(s);
+}
+
+int unaskedOf(const std::vector<int>& records, const AskedMarks& marks) {
+  int unasked = 0;
+  for (const int record : records)
+    unasked += marks.mark[static_cast<std::size_t>(record)] == 0 ? 1 : 0;
+  return unasked;
+}
+
+// The first record of `records` the run has not asked yet, marked asked; 0 when none is left.
+int takeUnasked(const std::vector<int>& records, AskedMarks& marks) {
+  for (const int record : records) {
+    if (marks.mark[static_cast<std::size_t>(record)] == 0) {
+      marks.mark[static_cast<std::size_t>(record)] = 1;
+      return record;
+    }
+  }
+  return 0;
+}
+
+// One of `records` the run has not asked yet, drawn at random and marked asked; 0 when none is
+// left.
+int drawUnasked(const std::vector<int>& records, RandomSource& random, AskedMarks& marks) {
+  const int unasked = unaskedOf(records, marks);
+  if (unasked == 0) return 0;
+  int skip = std::min(static_cast<int>(nextRandom(random) * unasked), unasked - 1);
+  for (const int record : records) {
+    auto& mark = marks.mark[static_cast<std::size_t>(record)];
+    if (mark != 0) continue;
+    if (skip-- > 0) continue;
+    mark = 1;
+    return record;
+  }
+  return 0;
 }
 
 // Asks for the number of questions until the answer is one the run can ask.
@@ -39,6 +78,12 @@ void startUp(QuizServices& s) {
 float askForCount(QuizServices& s) {
   TextConsole& c = s.console;
   if (unaskedCount(s.marks) == 0) clearMarks(s.marks);
+  if (s.review) {
+    const int due = unaskedOf(s.dueRecords, s.marks);
+    printText(c, std::to_string(due) + (due == 1 ? " question is" : " questions are") +
+                     " due for review.");
+    endLine(c);
+  }
   for (;;) {
     printText(c, "There are ");
     printNumber(c, static_cast<float>(unaskedCount(s.marks)));
@@ -79,14 +124,22 @@ void printQuestion(TextConsole& c, const AskedQuestion& asked) {
                  std::string(1, static_cast<char>('a' + i)) + ") " + std::string(asked.choices[i]));
   }
   endLine(c);
-  printText(
-      c, "Your choice, a to " + std::string(1, static_cast<char>('a' + asked.choices.size() - 1)));
+  const std::string last(1, static_cast<char>('a' + asked.choices.size() - 1));
+  printText(c, asked.severalRight ? "Your choices, all the right ones of a to " + last
+                                  : "Your choice, a to " + last);
+}
+
+// A file's question that ends in its own punctuation ("... on Mount Carmel.", "Complete:") is
+// not given the line input's question mark: only the space that parts it from the answer.
+std::string_view markerAfter(const AskedQuestion& asked) {
+  if (!asked.wrapsAtSpaces || !asked.choices.empty()) return "? ";
+  return endsInOwnPunctuation(asked.question) ? " " : "? ";
 }
 
 // A file's answer may hold commas ("Shadrach, Meshach and Abednego"): its line is taken whole,
 // leading spaces dropped, where the built-in game's line input ends the text at the first comma.
-std::string readWholeAnswer(TextConsole& c) {
-  readLine(c);
+std::string readWholeAnswer(TextConsole& c, std::string_view marker) {
+  readLine(c, marker);
   const std::size_t first = c.lineBuffer.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : c.lineBuffer.substr(first);
 }
@@ -97,6 +150,16 @@ std::string partCredit(int weight) {
          std::to_string(weight) + "%)";
 }
 
+// The file's words after the verdict: those for what was typed, then those for the question.
+void printFeedback(TextConsole& c, const Verdict& verdict, const AskedQuestion& record) {
+  for (const std::string_view words :
+       {std::string_view(verdict.feedback), record.generalFeedback}) {
+    if (words.empty()) continue;
+    printWrapped(c, words);
+    endLine(c);
+  }
+}
+
 void askQuestion(QuizServices& s, GameCounters& game) {
   TextConsole& c = s.console;
   game.asked += 1;
@@ -105,18 +168,22 @@ void askQuestion(QuizServices& s, GameCounters& game) {
   printNumber(c, game.asked);
   endLine(c);
   endLine(c);
-  const int recordNumber = drawQuestion(s.random, s.marks);
-  const AskedQuestion record = fetchAsked(*s.questions, recordNumber);
+  int recordNumber = takeUnasked(s.dueRecords, s.marks);
+  if (recordNumber == 0) recordNumber = drawUnasked(s.newRecords, s.random, s.marks);
+  if (recordNumber == 0) recordNumber = drawQuestion(s.random, s.marks);
+  const AskedQuestion record = fetchQuestion(*s.questions, recordNumber);
   printQuestion(c, record);
-  const std::string typed = s.questions->answersKeepCommas ? readWholeAnswer(c) : readText(c);
+  const std::string typed =
+      s.questions->source == QuestionSource::File ? readWholeAnswer(c, markerAfter(record))
+                                                  : readText(c);
   // A question without a reference gets its verdict without the phrase
   // that would cite it.
   const bool cited = !record.reference.empty();
   const Verdict verdict = judgeAnswer(*s.questions, recordNumber, typed, s.forgiving);
   const bool right = verdict.right;
-  GameScore& score = s.scores.back();
-  score.answered += 1;
-  score.correct += right ? 1 : 0;
+  game.answered += 1;
+  if (right) game.correct += 1;
+  if (s.answered) s.answered(static_cast<int>(s.scores.size()), recordNumber, right);
   if (right) {
     setColours(c, CorrectForeground, CorrectBackground);
     if (cited) {
@@ -130,12 +197,8 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, partCredit(verdict.weight));
       endLine(c);
     }
-    if (!verdict.feedback.empty()) {
-      printWrapped(c, verdict.feedback);
-      endLine(c);
-    }
+    printFeedback(c, verdict, record);
     rewardCue(s, game.asked == game.requested);
-    game.correct += 1;
   } else {
     setColours(c, WrongForeground, WrongBackground);
     wrongAnswerCue(s);
@@ -150,10 +213,7 @@ void askQuestion(QuizServices& s, GameCounters& game) {
       printText(c, ".");
     }
     endLine(c);
-    if (!verdict.feedback.empty()) {
-      printWrapped(c, verdict.feedback);
-      endLine(c);
-    }
+    printFeedback(c, verdict, record);
   }
 }
 
@@ -173,21 +233,20 @@ void showSummary(QuizServices& s, const GameCounters& game) {
   printNumber(c, static_cast<float>(percentage));
   printText(c, "% of the questions correctly.");
   endLine(c);
-  printText(c, ratingFor(percentage));
+  printText(c,
+            s.questions == &builtInQuestions() ? ratingFor(percentage) : fileRatingFor(percentage));
   endLine(c);
 }
 
 bool playOneGame(QuizServices& s) {
   TextConsole& c = s.console;
-  GameCounters game;
   // A count given beforehand (--count) is the first game's, without the prompt; every later game
   // asks it.
-  if (s.scores.empty() && s.firstGameCount > 0) {
-    game.requested = static_cast<float>(s.firstGameCount);
-  } else {
-    game.requested = askForCount(s);
-  }
-  s.scores.push_back({static_cast<int>(game.requested), 0, 0});
+  const float requested = s.scores.empty() && s.firstGameCount > 0
+                              ? static_cast<float>(s.firstGameCount)
+                              : askForCount(s);
+  s.scores.push_back({.requested = requested});
+  GameCounters& game = s.scores.back();
   endLine(c);
   while (game.asked != game.requested) askQuestion(s, game);
   showSummary(s, game);
@@ -211,6 +270,13 @@ std::string_view ratingFor(int percentage) {
   if (percentage < 50) return "Let's get that dusty Bible off the shelf!";
   if (percentage < 75) return "Do you know there is a shortage of religious school teachers?";
   return "Have you considered a career in the clergy?";
+}
+
+std::string_view fileRatingFor(int percentage) {
+  if (percentage < 25) return "Time to go over the material again!";
+  if (percentage < 50) return "Some of it is there: another look will help!";
+  if (percentage < 75) return "Good work: more than half of them right!";
+  return "Excellent: you know this well!";
 }
 
 bool isAcceptableCount(float requested, int unasked) {

@@ -4,13 +4,6 @@
 
 #include "quiz/quiz_services.h"
 
-// The numbers of the game under way.
-struct GameCounters {
-  float requested = 0;  // the count the player asked for
-  float asked = 0;      // questions asked so far
-  float correct = 0;    // questions answered correctly
-};
-
 constexpr int PercentageScale = 100;
 
 // The percentage of correct answers, a half rounded up, computed exactly in
@@ -19,6 +12,8 @@ int percentageCorrect(int correct, int requested);
 
 // The rating line for a percentage.
 std::string_view ratingFor(int percentage);
+// The rating of a game of a teacher's file, which may be on any subject.
+std::string_view fileRatingFor(int percentage);
 
 // Whether a typed count can be asked: a whole number from 1 to the records
 // the run has not asked yet.

@@ -36,6 +36,10 @@ void playRun(RunFrontEnd& frontEnd, const RunSettings& settings) {
   services.forgiving = settings.forgiving;
   services.questions = settings.questions;
   services.firstGameCount = settings.firstGameCount;
+  services.answered = settings.answered;
+  services.review = settings.review;
+  services.dueRecords = settings.dueRecords;
+  services.newRecords = settings.newRecords;
   try {
     runQuizToItsEnd(services);
   } catch (const TerminalClosed&) {

@@ -35,7 +35,7 @@ struct RunFrontEnd {
   std::function<void()> terminalClosed;
   // Last, with the display given back and the sound output still there: each game's score and the
   // output's status for whatever the front end leaves behind.
-  std::function<void(const std::vector<GameScore>& scores, const ToneOutput& output)> afterEnd;
+  std::function<void(const std::vector<GameCounters>& scores, const ToneOutput& output)> afterEnd;
 };
 
 // How the player asked the run to be played.
@@ -43,6 +43,11 @@ struct RunSettings {
   bool forgiving = false;                               // judge answers kindly
   const QuestionList* questions = &builtInQuestions();  // the built-in bank, or a file's
   int firstGameCount = 0;  // the first game's questions, asked without the count prompt; 0 asks
+  // Told of every answer once it is judged (the history); review: what is asked first.
+  std::function<void(int gameNumber, int recordNumber, bool right)> answered{};
+  bool review = false;
+  std::vector<int> dueRecords{};
+  std::vector<int> newRecords{};
 };
 
 // One run on a front end, from the title to the end sequence: the one place where a run's parts

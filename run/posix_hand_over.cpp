@@ -41,6 +41,8 @@ long millisecondsSince(std::int64_t startNs) {
 
 template <std::size_t Size>
 std::size_t prepare(std::array<char, Size>& buffer, std::string_view bytes) {
+  // A terminal given nothing but lines of text (the plain game) is given no control byte.
+  if (bytes.empty()) return 0;
   buffer[0] = CancelSequence;
   const std::size_t length = std::min(bytes.size(), buffer.size() - 1);
   std::memcpy(buffer.data() + 1, bytes.data(), length);

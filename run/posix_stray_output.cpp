@@ -11,8 +11,11 @@ namespace {
 
 constexpr std::size_t CopyChunkBytes = 4096;
 
-// The capture's descriptors, for the crash path; the one capture of the run. The crash path
-// takes them with an exchange, so that only one thread copies.
+// The capture's descriptors, for the crash path; the one capture of the run. Whoever takes
+// crashCapture with an exchange owns both descriptors from then on: the crash path, which copies
+// and puts standard error back, or release(), which closes them. So a crash on another thread
+// never copies from, or writes to, a descriptor that release() has closed (and that an open
+// meanwhile may have given to another file).
 std::atomic<int> crashSavedError{-1};
 std::atomic<int> crashCapture{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -54,9 +57,16 @@ StrayOutputCapture::~StrayOutputCapture() { release(); }
 std::string StrayOutputCapture::release() {
   std::string captured;
   if (capture_ < 0) return captured;
-  crashCapture = -1;
-  crashSavedError = -1;
+  // Standard error back first, so that a crash from now on is heard whoever owns the capture.
   dup2(savedError_, STDERR_FILENO);
+  if (crashCapture.exchange(-1) != capture_) {
+    // A crash on another thread took the capture: it copies what was captured and ends the
+    // process; its descriptors are left to it.
+    capture_ = -1;
+    savedError_ = -1;
+    return captured;
+  }
+  crashSavedError = -1;
   close(savedError_);
   std::array<char, CopyChunkBytes> chunk{};
   lseek(capture_, 0, SEEK_SET);

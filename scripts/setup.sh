@@ -7,10 +7,12 @@
 set -eu
 
 # Building and playing: the compiler, the build tools and the libraries the game uses.
-PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev"
+PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev libxml2-dev nettle-dev"
 if [ "${1:-}" = web ]; then
-    # The page's compiler, its font, and the server that serves it.
-    PACKAGES="cmake make emscripten fonts-dejavu-core python3 dpkg-dev"
+    # The page's compiler, its font, and the server that serves it; fontTools and brotli cut
+    # the font down to the characters the game draws, as WOFF2.
+    PACKAGES="cmake make emscripten fonts-dejavu-core python3 dpkg-dev python3-fonttools \
+python3-brotli"
 elif [ "${1:-}" != play ]; then
     # The tests, the benchmarks, the end-to-end harness and the fuzzing.
     PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
@@ -24,7 +26,8 @@ desktop-file-utils appstream"
     PACKAGES="$PACKAGES pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
 libasound2-plugins"
     # The web page: its compiler, and the browser its tests run it in.
-    PACKAGES="$PACKAGES emscripten chromium-headless-shell fonts-dejavu-core"
+    PACKAGES="$PACKAGES emscripten chromium-headless-shell fonts-dejavu-core python3-fonttools \
+python3-brotli"
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

@@ -1,10 +1,19 @@
 #!/bin/sh
 # Builds the game as a static web page into build-web/ (index.html with its wasm, scripts, styles
 # and font; nothing is fetched from elsewhere when it runs), or serves that page.
+# Also writes build-web/talverin.html, the whole page in one file, which plays when opened from a
+# disk (a double-click, a USB stick, a mail).
 # Usage: scripts/web.sh          build the page
+#        scripts/web.sh --bank FILE [serve|bench]   the page plays the question file FILE
 #        scripts/web.sh serve    build it, then serve it on 127.0.0.1 and print the address
 #        scripts/web.sh bench    build it, then print its size, start-up times and CPU use
 set -eu
+bank=""
+if [ "${1:-}" = --bank ]; then
+    [ $# -ge 2 ] || { echo "usage: scripts/web.sh --bank FILE [serve|bench]" >&2; exit 2; }
+    bank="$(realpath "$2")"
+    shift 2
+fi
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh web
 # Debian's emscripten runs on Debian's node modules whichever node is first on the PATH.
@@ -13,13 +22,22 @@ out=build-web
 [ -d node_modules/@xterm/xterm ] || npm ci --no-audit --no-fund
 # The C libraries of the page, from Debian's source packages.
 ./scripts/debian_source.sh utf8proc -DUTF8PROC_ENABLE_TESTING=OFF
+# libxml2 with its parser and tree alone: no network, no files, no threads (the page has none, and
+# emscripten's pthread.h must not make it reach for them), no converters beyond its own.
+./scripts/debian_source.sh libxml2 -DHAVE_PTHREAD_H= $(for feature in C14N CATALOG DEBUG DOCB FTP \
+    HTML HTTP ICONV ICU LEGACY LZMA MODULES OUTPUT PATTERN PROGRAMS PUSH PYTHON READER REGEXPS \
+    SCHEMAS SCHEMATRON TESTS THREADS VALID WRITER XINCLUDE XPATH XPTR ZLIB; do
+    printf ' -DLIBXML2_WITH_%s=OFF' "$feature"; done)
 emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"
 cp "$out/cmake/talverin.wasm" "$out/cmake/speaker.wasm" "$out/"
-cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js "$out/"
+cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js \
+   web/manifest.webmanifest web/talverin.svg "$out/"
 cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$out/"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$out/"
+[ "$out/talverin-mono.woff2" -nt web/subset_font.sh ] || web/subset_font.sh "$out/talverin-mono.woff2"
+rm -f "$out/DejaVuSansMono.ttf"
+node web/pack_page.mjs "$out" ${bank:+"$bank"}
 echo "web page: $out/index.html" >&2
 if [ "${1:-}" = bench ]; then
     exec node tests/web/page_bench.mjs "$out"

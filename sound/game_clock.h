@@ -22,8 +22,9 @@
 // device learns of every stop from the clock that counted it and places its stream anew.
 //
 // The one instance of the run is shared by the game's thread, the audio threads and the signal
-// path; every member is a lock-free atomic, so reading it never waits and markAlive(),
-// dueUntil() and continuedAt() are safe in a signal handler.
+// path; every member but frozenAt_, which only the game's thread touches (freeze() and thaw()),
+// is a lock-free atomic, so reading it never waits and markAlive(), dueUntil() and continuedAt()
+// are safe in a signal handler.
 class GameClock {
  public:
   GameClock() : GameClock(monotonicNs()) {}

@@ -5,7 +5,8 @@
 #include "questions/question_file.h"
 #include "text/shown_text.h"
 
-PageQuestions readPageQuestions(std::string_view fileName, std::string_view text) {
+PageQuestions readPageQuestions(std::string_view fileName, std::string_view text,
+                                std::string_view category) {
   PageQuestions result;
   result.name = shownText(fileName);
   // The page's bytes are the caller's: the questions keep copies of their texts.
@@ -15,8 +16,9 @@ PageQuestions readPageQuestions(std::string_view fileName, std::string_view text
     }
     return {text, nullptr, {}};
   };
-  std::optional<QuestionFileReading> reading =
-      readQuestionFile(fileName, {}, load, result.messages);
+  std::optional<QuestionFileReading> reading = readQuestionFile(
+      fileName, {.format = {}, .category = std::string(category), .columns = {}}, load,
+      result.messages);
   if (!reading) return result;
   findUnshowableCharacters(*reading, true);  // the page's terminal takes UTF-8
   result.messages = checkReport(result.name, *reading);

@@ -15,4 +15,7 @@ struct PageQuestions {
   std::string name;  // the file's name as messages show it
 };
 
-PageQuestions readPageQuestions(std::string_view fileName, std::string_view text);
+// With a `category`, only the questions under it (a file without it is refused, as on the
+// desktop).
+PageQuestions readPageQuestions(std::string_view fileName, std::string_view text,
+                                std::string_view category = {});

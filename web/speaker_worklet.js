@@ -2,6 +2,10 @@
 // game's square wave, renderer and stream placement) renders the tone schedule that the game's
 // queue posts, frame by frame on the audio context's clock. Its port also wakes the game's
 // waits: the page's timers are throttled in a hidden tab, the audio thread is not.
+// ?record (the browser suite's note check) keeps what the speaker rendered, up to this much: a
+// whole test game and more, and a bound for a page left open with it.
+const RecordingLimitSeconds = 300;
+
 class TalverinSpeaker extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -9,6 +13,7 @@ class TalverinSpeaker extends AudioWorkletProcessor {
     this.wakeAtMs = null;
     this.offsetMs = 0;
     this.recording = settings.record ? [] : null;
+    this.recordingRoom = RecordingLimitSeconds * sampleRate;  // frames it may still keep
     try {
       // Built here, before the game's first tone, so that no frame of sound waits for it.
       const module = new WebAssembly.Module(settings.speaker);
@@ -62,7 +67,10 @@ class TalverinSpeaker extends AudioWorkletProcessor {
     const pointer = this.api.talverin_speaker_render(this.gameMs(currentFrame), frames);
     const samples = new Float32Array(this.api.memory.buffer, pointer, frames);
     for (const channel of channels) channel.set(samples);
-    if (this.recording) this.recording.push(samples.slice());
+    if (this.recording && this.recordingRoom >= frames) {
+      this.recording.push(samples.slice());
+      this.recordingRoom -= frames;
+    }
     const nowMs = this.gameMs(currentFrame + frames);
     if (this.wakeAtMs !== null && nowMs >= this.wakeAtMs) {
       this.wakeAtMs = null;

@@ -10,7 +10,12 @@
     forgiving: params.has('forgiving'),
     record: params.has('record'),
     file: params.get('file'),
+    category: params.get('category'),
+    count: params.get('count'),
   };
+  // What scripts/web.sh packed into the page: the question file a teacher built it for, and in
+  // the single-file page every part of it (base64), which a page opened from a file cannot fetch.
+  const built = window.talverinBuilt || {};
   // The bits of talverin_page_options() (web/page_imports.h).
   const PageSilent = 1;
   const PageForgiving = 2;
@@ -23,11 +28,16 @@
   const SleepAfterSilenceMs = 2000;
   // The worklet renders in blocks of this many frames.
   const RenderQuantumFrames = 128;
-  // Below this, 80 columns are too small to read: the page asks for a wider window.
-  const LegibleFontPx = 10;
-  const LargestFontPx = 24;
-  // A cell of the font is about this much of its size wide.
-  const CellWidthPerPx = 0.6;
+  // Below this size of its font, 80 columns are too small to read: the page asks for a larger
+  // window. The screen is laid out at NaturalFontPx and scaled to the window.
+  const LegibleFontPx = 6;
+  const NaturalFontPx = 16;
+  const LargestScale = 1.5;
+  const FontStepPx = 0.25;
+  const PagePaddingPx = 8;
+  const ControlsGapPx = 8;
+  // Where the browser keeps the player's sound settings.
+  const SoundKey = 'talverin.sound';
   const Columns = 80;
   const Rows = 25;
 
@@ -48,21 +58,58 @@
   const messages = element('messages');
   const stopButton = element('stop');
   const fileInput = element('question-file');
+  const builtInButton = element('built-in');
+  const verdictRegion = element('verdict');
+
+  // ---- Time in a hidden tab ----
+
+  // A hidden tab holds the page's timers back to once a second, a MessageChannel's messages it
+  // does not. The emulator parses what the game writes in a zero-delay timer: those run from the
+  // channel, so the screen keeps the game's time; so does a timed wait's polling while the tab
+  // is hidden and no worklet wakes the game (no sound, or the context asleep).
+  const plainSetTimeout = window.setTimeout.bind(window);
+  const plainClearTimeout = window.clearTimeout.bind(window);
+  const soon = new Map();
+  let soonCount = 0;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = (event) => {
+    const run = soon.get(event.data);
+    soon.delete(event.data);
+    if (run) run();
+  };
+  window.setTimeout = (run, delayMs, ...args) => {
+    if (delayMs > 0 || typeof run !== 'function') return plainSetTimeout(run, delayMs, ...args);
+    soonCount += 1;
+    const id = -soonCount;  // never one of the browser's timers, which are positive
+    soon.set(id, () => run(...args));
+    channel.port2.postMessage(id);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    if (id < 0) soon.delete(id);
+    else plainClearTimeout(id);
+  };
+  // The timer of a timed wait: polled without delay while the tab is hidden.
+  const waitTimer = (run, leftMs) => setTimeout(run, document.hidden ? 0 : Math.ceil(leftMs));
 
   const term = new Terminal({
     cols: Columns, rows: Rows, scrollback: 0, theme,
-    fontFamily: '"Talverin Mono", "DejaVu Sans Mono", monospace', fontSize: 16,
+    fontFamily: '"Talverin Mono", "DejaVu Sans Mono", monospace', fontSize: NaturalFontPx,
     cursorStyle: 'underline', cursorBlink: false, screenReaderMode: true,
     allowTransparency: false, drawBoldTextInBrightColors: false,
     allowProposedApi: true,  // term.unicode, to draw with the game's widths
   });
   term.open(screenElement);
 
+  // 'gate': waiting for the player's gesture; 'held': a question file the teacher chose cannot be
+  // played, and nothing starts until another one can or the built-in questions are chosen;
+  // 'starting', 'running', 'ended'.
   let state = 'gate';
   let gameModule = null;       // the game's module, once compiled
   let speakerBytes = null;     // the speaker's standalone module
   let audio = null;            // the AudioContext, created by the gate's gesture
   let speaker = null;          // the AudioWorkletNode
+  let volume = null;           // the GainNode of the player's volume, after the speaker
   let speakerTimeMs = 0;       // the latest game time the worklet reported
   let audioOffsetMs = 0;       // game time less the context's time: the stretches it slept
   let asleep = null;           // while the context sleeps: {gameMs, perfMs} of its going to sleep
@@ -75,7 +122,8 @@
   const captured = [];         // what the game's runtime printed
   let waiter = null;           // the game's wait in progress
   const encoder = new TextEncoder();
-  const timings = {loadStart: performance.now(), gateShown: null, gateOpened: null};
+  const timings = {loadStart: performance.now(), gateShown: null, gateOpened: null,
+                   gameStarted: null};
 
   // ---- The game's module ----
 
@@ -108,6 +156,8 @@
       return lastNowMs;
     },
     wait(deadlineMs, wakeUp) {
+      // The game waits once its verdict is written: the reward's tune, or the next prompt.
+      if (verdictMarker) term.write('', announceVerdict);
       waiter = {deadlineMs, wakeUp, timer: null, breaks: page.breakRequests};
       if (input.length > 0) {
         finishWait();
@@ -119,9 +169,10 @@
           finishWait();
           return;
         }
-        // The worklet wakes a hidden tab on time; the timer serves a page without sound.
         if (speaker && !asleep) speaker.port.postMessage({wakeAtMs: deadlineMs});
-        waiter.timer = setTimeout(checkWait, Math.ceil(left));
+        // The worklet wakes a hidden tab on time; the timer serves a page without sound.
+        waiter.timer = speaker && !asleep ? setTimeout(checkWait, Math.ceil(left))
+                                          : waitTimer(checkWait, left);
       }
     },
     postSchedule(bytes, untilMs) {
@@ -133,12 +184,13 @@
     },
     ended(summary) {
       state = 'ended';
+      if (verdictMarker) term.write('', announceVerdict);
       clearTimeout(sleepTimer);
       if (audio) audio.suspend();
       stopButton.disabled = true;
       element('summary').textContent = summary;
       element('ended').hidden = false;
-      if (captured.length > 0) messages.textContent = captured.join('\n') + '\n';
+      if (captured.length > 0) element('printed').textContent = captured.join('\n') + '\n';
       element('again').focus();
     },
   };
@@ -192,22 +244,100 @@
       finishWait();
     } else if (!speaker || asleep) {
       clearTimeout(waiter.timer);
-      waiter.timer = setTimeout(checkWait, Math.ceil(left));
+      waiter.timer = waitTimer(checkWait, left);
     }
   }
+
+  // A wait begun in a visible tab has a timer the hidden tab would hold back.
+  document.addEventListener('visibilitychange', checkWait);
 
   function requestBreak() {
     page.breakRequests += 1;
     checkWait();
   }
 
-  term.onData((data) => {
+  function typed(data) {
     if (state !== 'running') return;
+    // An answer's Enter: its verdict is the next thing the screen reader is to hear.
+    if (data.includes('\r') && !verdictMarker) verdictMarker = term.registerMarker(0);
     for (const byte of encoder.encode(data)) {
       if (byte === 3) page.breakRequests += 1;
       input.push(byte);
     }
     checkWait();
+  }
+  term.onData(typed);
+
+  // Text that comes with no key event the emulator reads (an on-screen keyboard, dictation, a
+  // word an input method offers outside a composition) reaches the answer line as typed keys.
+  // A real key's own keydown has been sent already: its input event is the browser's echo.
+  const KeysOfInputEvents = {insertLineBreak: '\r', insertParagraph: '\r',
+                             deleteContentBackward: '\x7f'};
+  let keyDownSent = false;
+  term.textarea.addEventListener('keydown', (event) => {
+    keyDownSent = !(event.isComposing || event.keyCode === 229 ||
+                    event.key === 'Unidentified' || event.key === 'Process');
+  }, true);
+  term.textarea.addEventListener('keyup', () => { keyDownSent = false; }, true);
+  term.textarea.addEventListener('input', (event) => {
+    const echo = keyDownSent;
+    keyDownSent = false;
+    if (echo || event.isComposing) return;
+    const type = event.inputType;
+    if (KeysOfInputEvents[type]) {
+      typed(KeysOfInputEvents[type]);
+    } else if (type && type.startsWith('insert') && event.data) {
+      typed(event.data.replace(/\r?\n/g, '\r'));
+    }
+    term.textarea.value = '';
+  });
+
+  // ---- Verdicts, for a screen reader: each once, as it comes ----
+
+  const VerdictStarts = ['CORRECT ANSWER!', 'Sorry! This answer is not correct.'];
+  let verdictMarker = null;  // the answer line of the Enter whose verdict is awaited
+  const announced = [];      // every verdict told so far
+
+  // Once the emulator has parsed what the game wrote before its wait: the first verdict below
+  // the answer's line (and below the last verdict told, which may still be on the screen).
+  // Until the game has written one, the answer's line is kept for the next wait.
+  let lastVerdict = null;  // the line of the verdict told last
+  const below = (marker) => (marker && !marker.isDisposed ? marker.line + 1 : 0);
+  function announceVerdict() {
+    if (!verdictMarker) return;
+    const from = Math.max(below(verdictMarker), below(lastVerdict));
+    const lines = [];
+    let first = -1;
+    for (let row = from; row < Rows; ++row) {
+      const text = screenRowText(row).trim();
+      if (lines.length === 0) {
+        if (!VerdictStarts.some((start) => text.startsWith(start))) continue;
+        first = row;
+        lines.push(text);
+      } else if (text === '') {
+        break;
+      } else {
+        lines.push(text);
+      }
+    }
+    if (lines.length === 0) return;
+    verdictMarker.dispose();
+    verdictMarker = null;
+    if (lastVerdict) lastVerdict.dispose();
+    lastVerdict = term.registerMarker(first - term.buffer.active.cursorY);
+    verdictRegion.textContent = lines.join(' ');
+    announced.push(verdictRegion.textContent);
+  }
+
+  // A tap on the screen brings up a phone's on-screen keyboard.
+  screenElement.addEventListener('click', () => {
+    if (state === 'running') term.focus();
+  });
+  // Leaving in the middle of a game throws it away: the browser asks first.
+  window.addEventListener('beforeunload', (event) => {
+    if (state !== 'starting' && state !== 'running') return;
+    event.preventDefault();
+    event.returnValue = '';
   });
 
   stopButton.addEventListener('click', () => {
@@ -217,6 +347,10 @@
   element('again').addEventListener('click', () => window.location.reload());
 
   // ---- The gate: sound may start only on the player's gesture ----
+
+  const GateText = 'press a key or click to start';
+  const HeldText = 'This question file cannot be played: choose another file, or the built-in ' +
+                   'questions.';
 
   function speakerReady() {
     return new Promise((resolve, reject) => {
@@ -233,18 +367,29 @@
     });
   }
 
+  // The worklet's script: its own file, or in the single-file page its text as a data: URL (a
+  // page from a file has no origin of its own, and a Blob of it would be another origin's).
+  function workletUrl() {
+    if (!built.assets) return 'speaker_worklet.js';
+    return 'data:text/javascript;charset=utf-8,' + encodeURIComponent(built.assets.worklet);
+  }
+
   async function openGate(how) {
     if (state !== 'gate' || !gameModule) return;
     state = 'starting';
     gateOpenedBy = how;
     timings.gateOpened = performance.now();
-    gate.hidden = true;
+    // The page keeps its heading for a screen reader while the game has the screen.
+    const heading = element('title');
+    heading.classList.add('visually-hidden');
+    element('page').prepend(heading);
+    element('intro').hidden = true;
     fileInput.disabled = true;
     if (!options.silent) {
       // Made within the gesture, so the context starts running.
       audio = new AudioContext({latencyHint: 'interactive'});
       const resumed = audio.resume();
-      await audio.audioWorklet.addModule('speaker_worklet.js');
+      await audio.audioWorklet.addModule(workletUrl());
       // Made, and its module built, before the game's first tone.
       speaker = new AudioWorkletNode(audio, 'talverin-speaker', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
@@ -254,7 +399,9 @@
         },
       });
       const ready = speakerReady();
-      speaker.connect(audio.destination);
+      volume = new GainNode(audio);
+      applySound();
+      speaker.connect(volume).connect(audio.destination);
       await Promise.all([ready, resumed]);
     }
     page.options = (options.silent ? PageSilent : 0) | (options.forgiving ? PageForgiving : 0);
@@ -266,41 +413,134 @@
     state = 'running';
     stopButton.disabled = false;
     term.focus();
-    gameModule.callMain([]);
+    timings.gameStarted = performance.now();
+    gameModule.callMain(gameArguments());
   }
+
+  // The terminal's options the address gives: ?count=N, ?category=NAME (of a question file).
+  function gameArguments() {
+    const words = [];
+    if (options.count !== null) words.push('--count', options.count);
+    if (options.category && questionFile) words.push('--category', options.category);
+    return words;
+  }
+
+  // Until a file the teacher chose can be played, or the built-in questions are chosen, nothing
+  // starts the game.
+  function holdGate(held) {
+    if (state !== 'gate' && state !== 'held') return;
+    state = held ? 'held' : 'gate';
+    gate.textContent = held ? HeldText : GateText;
+    gate.classList.toggle('held', held);
+    gate.setAttribute('aria-disabled', String(held));
+    messages.classList.toggle('refused', held);
+    builtInButton.hidden = !held;
+  }
+
+  builtInButton.addEventListener('click', () => {
+    if (state !== 'held') return;
+    questionFile = null;
+    messages.textContent = '';
+    holdGate(false);
+    openGate('click');
+  });
 
   const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'Meta', 'Tab', 'CapsLock']);
   document.addEventListener('keydown', (event) => {
     if (state !== 'gate' || modifierKeys.has(event.key)) return;
     // Keys on the page's own controls are theirs (Enter opens the file picker).
-    if (event.target === fileInput || event.target instanceof HTMLButtonElement) return;
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLButtonElement) {
+      return;
+    }
     event.preventDefault();
     openGate('key');
   }, true);
   gate.addEventListener('click', () => openGate('click'));
   screenElement.addEventListener('click', () => openGate('click'));
 
+  // ---- The sound's volume, as the player left it in this browser ----
+
+  const muteButton = element('mute');
+  const volumeSlider = element('volume');
+  const sound = (() => {
+    try {
+      const kept = JSON.parse(window.localStorage.getItem(SoundKey));
+      if (kept && typeof kept.volume === 'number') return {muted: !!kept.muted, volume: kept.volume};
+    } catch {
+      // No storage (a private window, a page from a file): the defaults.
+    }
+    return {muted: false, volume: 100};
+  })();
+
+  function applySound() {
+    muteButton.setAttribute('aria-pressed', String(sound.muted));
+    muteButton.textContent = sound.muted ? 'Unmute' : 'Mute';
+    volumeSlider.value = String(sound.volume);
+    volumeSlider.setAttribute('aria-valuetext', sound.muted ? 'muted' : sound.volume + ' %');
+    if (volume) volume.gain.value = sound.muted ? 0 : sound.volume / 100;
+  }
+
+  function keepSound() {
+    applySound();
+    try {
+      window.localStorage.setItem(SoundKey, JSON.stringify(sound));
+    } catch {
+      // Kept for this page only.
+    }
+  }
+
+  muteButton.addEventListener('click', () => {
+    sound.muted = !sound.muted;
+    keepSound();
+  });
+  volumeSlider.addEventListener('input', () => {
+    sound.volume = Number(volumeSlider.value);
+    sound.muted = sound.volume === 0 ? sound.muted : false;
+    keepSound();
+  });
+  applySound();
+  if (options.silent) element('sound').hidden = true;
+
   // ---- Question files ----
 
   function useQuestionFile(name, bytes) {
     if (!gameModule) return;
     const nameBytes = encoder.encode(name + '\0');
+    const categoryBytes = encoder.encode((options.category || '') + '\0');
     const namePtr = gameModule._malloc(nameBytes.length);
+    const categoryPtr = gameModule._malloc(categoryBytes.length);
     const bytesPtr = gameModule._malloc(Math.max(bytes.length, 1));
     gameModule.HEAPU8.set(nameBytes, namePtr);
+    gameModule.HEAPU8.set(categoryBytes, categoryPtr);
     gameModule.HEAPU8.set(bytes, bytesPtr);
-    const playable = gameModule._talverin_check_questions(namePtr, bytesPtr, bytes.length) !== 0;
+    const playable = gameModule._talverin_check_questions(namePtr, bytesPtr, bytes.length,
+                                                          categoryPtr) !== 0;
     gameModule._free(namePtr);
+    gameModule._free(categoryPtr);
     gameModule._free(bytesPtr);
     // The same messages as the desktop's: "NAME:LINE: ..." for a file refused, the count of
     // questions for one that can be played.
     messages.textContent = gameModule.UTF8ToString(gameModule._talverin_question_messages());
     questionFile = playable ? {name, bytes} : null;
+    holdGate(!playable);
+  }
+
+  // A file that could not even be read: the gate is held as for a file that cannot be played.
+  function refuseFile(message) {
+    messages.textContent = message;
+    questionFile = null;
+    holdGate(true);
   }
 
   async function readChosenFile(file) {
-    if (state !== 'gate' || !file) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    if ((state !== 'gate' && state !== 'held') || !file) return;
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (failure) {
+      refuseFile(file.name + ': cannot be read (' + failure.message + ')\n');
+      return;
+    }
     useQuestionFile(file.name, bytes);
   }
 
@@ -320,35 +560,100 @@
   async function fetchNamedFile() {
     if (!options.file) return;
     const url = new URL(options.file, window.location.href);
-    if (url.origin !== window.location.origin) {
-      messages.textContent = options.file + ': only a question file on this site can be used\n';
+    if (url.origin !== window.location.origin || !/^https?:$/.test(url.protocol)) {
+      refuseFile(options.file + ': only a question file on this site can be used\n');
       return;
     }
     const name = decodeURIComponent(url.pathname.split('/').pop());
-    const response = await fetch(url);
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (failure) {
+      refuseFile(name + ': cannot be read (' + failure.message + ')\n');
+      return;
+    }
     if (!response.ok) {
-      messages.textContent = name + ': cannot be read (' + response.status + ')\n';
+      refuseFile(name + ': cannot be read (' + response.status + ')\n');
       return;
     }
     useQuestionFile(name, new Uint8Array(await response.arrayBuffer()));
   }
 
-  // ---- Fitting 80 columns to the window ----
+  // ---- Fitting the 80 by 25 screen to the window ----
 
+  const pageElement = element('page');
+  const screenBox = element('screen-box');
+  const controlsElement = element('controls');
+
+  // The screen's size at NaturalFontPx, measured once its font has loaded: at small sizes the
+  // emulator rounds its cells, and a size measured there would not scale.
+  let natural = null;
+  function naturalSize() {
+    if (natural) return natural;
+    const shown = screenElement.querySelector('.xterm-screen');
+    if (!shown || term.options.fontSize !== NaturalFontPx) return {width: 0, height: 0};
+    const measured = {width: shown.offsetWidth, height: shown.offsetHeight};
+    if (document.fonts.status === 'loaded' && measured.width > 0) natural = measured;
+    return measured;
+  }
+  document.fonts.ready.then(() => {
+    natural = null;
+    term.options.fontSize = NaturalFontPx;
+    // Measured once the emulator has laid the screen out again at that size.
+    requestAnimationFrame(fitWindow);
+  });
+
+  // On a narrow phone the screen takes the window's whole width.
+  const sidePaddingPx = () => parseFloat(getComputedStyle(pageElement).paddingLeft) || 0;
+
+  // The scale that fits the screen into the window with the controls under it or beside it.
+  function scaleFor(natural, beside) {
+    pageElement.classList.toggle('beside', beside);
+    const width = pageElement.clientWidth - 2 * sidePaddingPx();
+    const height = window.innerHeight - 2 * PagePaddingPx;
+    const spareWidth = beside ? width - controlsElement.offsetWidth - ControlsGapPx : width;
+    const spareHeight = beside ? height : height - controlsElement.offsetHeight - ControlsGapPx;
+    return Math.min(LargestScale, spareWidth / natural.width, spareHeight / natural.height);
+  }
+
+  // The screen is drawn at the font size that fits (a scaled drawing would leave seams between
+  // its rows), in steps of FontStepPx so that a fraction of a pixel does not lay it out again.
   function fitWindow() {
-    const fontPx = Math.min(LargestFontPx,
-                            Math.floor((window.innerWidth - 24) / (Columns * CellWidthPerPx)));
+    const natural = naturalSize();
+    if (natural.width === 0) return;
+    const under = scaleFor(natural, false);
+    const beside = scaleFor(natural, true);
+    const scale = Math.max(under, beside);
+    pageElement.classList.toggle('beside', beside > under);
     const notice = element('small-window');
+    const fontPx = Math.floor((scale * NaturalFontPx) / FontStepPx) * FontStepPx;
     const tooSmall = fontPx < LegibleFontPx;
     if (tooSmall && gameModule) {
-      const columns = Math.max(1, Math.floor((window.innerWidth - 24) / (LegibleFontPx * CellWidthPerPx)));
-      notice.textContent = gameModule.UTF8ToString(gameModule._talverin_small_window_notice(Rows, columns));
+      const cellPx = (natural.width / Columns) * (LegibleFontPx / NaturalFontPx);
+      const rowPx = (natural.height / Rows) * (LegibleFontPx / NaturalFontPx);
+      const columns = Math.max(1, Math.floor((window.innerWidth - 2 * PagePaddingPx) / cellPx));
+      const rows = Math.max(1, Math.floor((window.innerHeight - 2 * PagePaddingPx) / rowPx));
+      notice.textContent = gameModule.UTF8ToString(
+          gameModule._talverin_small_window_notice(Math.min(rows, Rows), Math.min(columns, Columns)));
     }
     notice.hidden = !tooSmall;
-    screenElement.style.visibility = tooSmall ? 'hidden' : 'visible';
-    if (!tooSmall && term.options.fontSize !== fontPx) term.options.fontSize = fontPx;
+    screenBox.style.visibility = tooSmall ? 'hidden' : 'visible';
+    const wanted = tooSmall ? LegibleFontPx : fontPx;
+    if (term.options.fontSize !== wanted) term.options.fontSize = wanted;
+    if (!tooSmall) shrinkToFit(natural.width * scale, natural.height * scale);
+  }
+
+  // The emulator rounds its cells to whole device pixels: where that makes the screen larger
+  // than the space it has, a smaller font is taken (a scaled drawing would leave seams).
+  function shrinkToFit(width, height) {
+    const shown = screenElement.querySelector('.xterm-screen');
+    while (term.options.fontSize - FontStepPx >= LegibleFontPx &&
+           (shown.offsetWidth > width + 0.5 || shown.offsetHeight > height + 0.5)) {
+      term.options.fontSize -= FontStepPx;
+    }
   }
   window.addEventListener('resize', fitWindow);
+  new ResizeObserver(fitWindow).observe(screenElement);
 
   // ---- For tests: what a player sees and hears ----
 
@@ -357,9 +662,24 @@
     return line ? line.translateToString(false).padEnd(Columns).slice(0, Columns) : ' '.repeat(Columns);
   }
 
+  // When a row starting with each watched text first showed (performance.now()), as the
+  // emulator parsed it: a test's own polling is held back in a throttled tab, the parsing is not.
+  const watched = new Map();
+  term.onWriteParsed(() => {
+    for (const [text, at] of watched) {
+      if (at !== null) continue;
+      for (let row = 0; row < Rows; ++row) {
+        if (screenRowText(row).startsWith(text)) watched.set(text, performance.now());
+      }
+    }
+  });
+
   const pendingRecording = [];
   window.talverin = {
     state: () => (state === 'starting' ? 'gate' : state),
+    verdicts: () => [...announced],
+    watchRow: (text) => watched.set(text, null),
+    rowShownAt: (text) => watched.get(text) ?? null,
     screen: () => Array.from({length: Rows}, (_, row) => screenRowText(row)),
     // The PC colour pairs [foreground, background] of row `row` (1 to 25); -1 for the default.
     colors(row) {
@@ -377,6 +697,8 @@
     unicodeVersion: () => term.unicode.activeVersion,
     gateOpenedBy: () => gateOpenedBy,
     audioState: () => (audio ? audio.state : 'none'),
+    // The gain the player's sound control gives the speaker (null before the sound starts).
+    soundLevel: () => (volume ? volume.gain.value : null),
     timings: () => ({...timings}),
     sampleRate: () => (audio ? audio.sampleRate : 0),
     recording() {
@@ -390,29 +712,85 @@
 
   // ---- Loading ----
 
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // The speaker's module: its own file, or in the single-file page its bytes.
+  async function loadSpeaker() {
+    if (options.silent) return null;
+    if (built.assets) return fromBase64(built.assets.speaker).buffer;
+    const response = await fetch('speaker.wasm');
+    if (!response.ok) throw new Error('speaker.wasm: ' + response.status);
+    return response.arrayBuffer();
+  }
+
+  // A page that cannot load its parts says so where the gate is, and never starts.
+  function cannotLoad(failure) {
+    state = 'held';
+    gate.classList.add('held');
+    gate.setAttribute('aria-disabled', 'true');
+    gate.textContent = 'The game cannot start: its parts could not be loaded.';
+    messages.classList.add('refused');
+    messages.textContent = window.location.protocol === 'file:'
+      ? 'Opened from a file, this page cannot load the files beside it. Open talverin.html, ' +
+        'the page made to be opened from a file, or serve this folder (scripts/web.sh serve).\n'
+      : 'The game could not be loaded (' + failure.message + '). Reload the page to try again.\n';
+  }
+
+  // Once loaded from a site, the page is kept by the browser and plays with the network gone.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(window.location.protocol)) return;
+    navigator.serviceWorker.register('talverin_sw.js').catch(() => {
+      // Played online only: nothing the player needs to know.
+    });
+  }
+
   async function load() {
-    const [module, speakerResponse] = await Promise.all([
-      // What the runtime prints never lands on the game's screen: it is kept, and shown under
-      // the screen once the run is over.
-      createTalverin({
-        print: (text) => captured.push(text),
-        printErr: (text) => captured.push(text),
-        onAbort: (why) => {
-          captured.push('the game stopped: ' + why);
-          page.ended('');
-        },
-      }),
-      options.silent ? null : fetch('speaker.wasm'),
-    ]);
-    if (speakerResponse) speakerBytes = await speakerResponse.arrayBuffer();
+    let module;
+    try {
+      [module, speakerBytes] = await Promise.all([
+        // What the runtime prints never lands on the game's screen: it is kept, and shown
+        // with the run's end.
+        createTalverin({
+          print: (text) => captured.push(text),
+          printErr: (text) => captured.push(text),
+          onAbort: (why) => {
+            captured.push('the game stopped: ' + why);
+            // Before the game ran, the load's failure says what happened.
+            if (state === 'running') page.ended('');
+          },
+          ...(built.assets ? {wasmBinary: fromBase64(built.assets.game)} : {}),
+        }),
+        loadSpeaker(),
+      ]);
+    } catch (failure) {
+      cannotLoad(failure);
+      gate.focus();
+      return;
+    }
     module.page = page;
     gameModule = module;
     term.unicode.register(talverinWidthProvider((codePoint) => module._talverin_cell_width(codePoint)));
     term.unicode.activeVersion = 'talverin';
     fitWindow();
+    if (built.bank && !options.file) {
+      useQuestionFile(built.bank.name, fromBase64(built.bank.data));
+    }
     await fetchNamedFile();
+    if (options.count !== null && !/^0*[1-9][0-9]*$/.test(options.count)) {
+      messages.textContent =
+          `count=${options.count}: the number of questions to ask, a whole number from 1\n`;
+      holdGate(true);
+      builtInButton.hidden = true;
+    }
     timings.gateShown = performance.now();
     gate.focus();
+    keepForOffline();
   }
+  fitWindow();
   load();
 })();

@@ -92,7 +92,23 @@ TEST(CommandLine, BankAndCheckTakeTheFileAfterThem) {
   } cases[] = {
       {{"--bank", "ruth.csv"}, Play, "ruth.csv", "", ""},
       {{"--bank=ruth.gift", "--silent"}, Play, "ruth.gift", "", ""},
-      {{"--bank", "--silent"}, Play, "--silent", "", ""},  // the next word, whatever it is
+      {{"--bank=--silent"}, Play, "--silent", "", ""},  // the word after "=", whatever it is
+      {{"--bank", "--", "--silent"}, Play, "--silent", "", ""},
+      {{"--bank", "-x"}, Play, "-x", "", ""},  // no option the game knows
+      // An option between a file option and its file: options come in any order.
+      {{"--check", "--format", "gift", "ruth.txt"}, CheckBank, "", "ruth.txt", ""},
+      {{"--list", "--category", "Exodus", "r.gift"}, ListBank, "", "r.gift", ""},
+      {{"--bank", "--silent", "r.csv"}, Play, "r.csv", "", ""},
+      {{"--bank", "--silent"},
+       Refuse,
+       "",
+       "",
+       "talverin: a file name must follow '--bank'; try 'talverin --help'\n"},
+      {{"--check", "a.csv", "b.csv"},
+       Refuse,
+       "",
+       "",
+       "talverin: unexpected argument 'b.csv'; try 'talverin --help'\n"},
       {{"--check", "ruth.csv"}, CheckBank, "", "ruth.csv", ""},
       {{"--check=ruth.csv", "--bank", "x.gift"}, CheckBank, "x.gift", "ruth.csv", ""},
       {{"--check", "a.csv", "--help"}, ShowHelp, "", "a.csv", ""},
@@ -125,6 +141,17 @@ TEST(CommandLine, BankAndCheckTakeTheFileAfterThem) {
   }
 }
 
+TEST(CommandLine, ColumnsAreNumbersFromOne) {
+  const std::string_view given[] = {"--columns", "2,1,3", "--check", "r.csv"};
+  const CommandLine columns = parseCommandLine(given);
+  EXPECT_EQ(columns.action, CheckBank);
+  EXPECT_EQ(columns.columns, "2,1,3");
+  const std::string_view wrong[] = {"--columns=1,1", "--bank", "r.csv"};
+  EXPECT_EQ(parseCommandLine(wrong).refusal,
+            "talverin: --columns takes the column numbers of the question, the answer and, if "
+            "any, the reference, as in 2,1,3, not '1,1'; try 'talverin --help'\n");
+}
+
 TEST(CommandLine, ArgvSkipsTheProgramName) {
   const char* argv[] = {"--bogus", "--silent", nullptr};
   const CommandLine result = parseCommandLine(2, argv);
@@ -140,6 +167,21 @@ TEST(CommandLine, ForgivingIsAWayToPlay) {
   EXPECT_TRUE(both.silent);
   EXPECT_FALSE(parseCommandLine(std::span<const std::string_view>{}).forgiving);
   const std::string_view withValue[] = {"--forgiving=yes"};
+  EXPECT_EQ(parseCommandLine(withValue).action, CommandLineAction::Refuse);
+}
+
+// The accessibility and history switches are ways to play, together or alone; --scores is an
+// answer of its own.
+TEST(CommandLine, PlainContrastReviewAndNoHistoryAreWaysToPlay) {
+  const std::string_view all[] = {"--plain", "--contrast", "--review", "--no-history"};
+  const CommandLine result = parseCommandLine(all);
+  EXPECT_EQ(result.action, CommandLineAction::Play);
+  EXPECT_TRUE(result.plain && result.contrast && result.review && result.noHistory);
+  const CommandLine none = parseCommandLine(std::span<const std::string_view>{});
+  EXPECT_FALSE(none.plain || none.contrast || none.review || none.noHistory);
+  const std::string_view scores[] = {"--scores"};
+  EXPECT_EQ(parseCommandLine(scores).action, CommandLineAction::ShowScores);
+  const std::string_view withValue[] = {"--plain=yes"};
   EXPECT_EQ(parseCommandLine(withValue).action, CommandLineAction::Refuse);
 }
 

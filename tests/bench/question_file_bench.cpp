@@ -61,10 +61,11 @@ std::size_t bytesTaken(const QuestionList& list) {
 
 void readFile(benchmark::State& state, QuestionFormat format, const std::string& text) {
   std::size_t bytes = 0;
-  // As the game reads a loaded file: the text outlives the reading, which keeps views of it.
+  // As the game reads a loaded file: its encoding found first (UTF-8 here, so not copied), and
+  // the text outliving the reading, which keeps views of it.
   const auto owner = std::make_shared<int>(0);
   for (auto _ : state) {
-    const QuestionFileReading reading = readQuestionText(format, text, owner);
+    const QuestionFileReading reading = readQuestionBytes(format, text, owner);
     if (reading.list.questions.size() != FileQuestions || !reading.errors.empty()) {
       state.SkipWithError("the generated file did not read as 100,000 questions");
       return;

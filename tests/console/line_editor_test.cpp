@@ -95,6 +95,24 @@ TEST_F(ConsoleTest, LineBufferHolds255CharactersAndIgnoresMore) {
   expectCursorAt(5, 1);
 }
 
+// The sound hears of every character key the editor takes, kept or not (a full line ignores it),
+// and of no other key.
+TEST_F(ConsoleTest, TheTypingHookHearsEveryCharacterKey) {
+  int heard = 0;
+  console.typing = [&heard] { ++heard; };
+  terminal.pushText("ab");
+  terminal.pushBackspace();
+  terminal.pushIgnored();
+  terminal.pushEscape();
+  terminal.pushLine("c");
+  readLine(console);
+  EXPECT_EQ(heard, 3);
+  terminal.pushText(std::string(256, 'a'));
+  terminal.pushEnter();
+  readLine(console);
+  EXPECT_EQ(heard, 3 + 256);
+}
+
 // A question file's answers may be written in any language: each letter is
 // one key, one cell and one character of the buffer, however many bytes its
 // UTF-8 takes. Characters that do not take exactly one cell are not typed.

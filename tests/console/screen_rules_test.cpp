@@ -212,17 +212,10 @@ TEST_F(ConsoleTest, SetWidthRefusesOtherValuesWithError5) {
   EXPECT_EQ(console.screen.width, 80);
 }
 
-TEST_F(ConsoleTest, HideKeyLineBlanksRow25OnlyWhenTheLabelsWereShown) {
+TEST_F(ConsoleTest, HideKeyLineLeavesRow25AsItIs) {
   console.screen.cells[24][0].character = 'F';
   hideKeyLine(console);
   EXPECT_EQ(row(25), "F");
-
-  console.screen.keyLineShown = true;
-  setColours(console, 14, 4);
-  hideKeyLine(console);
-  EXPECT_FALSE(console.screen.keyLineShown);
-  EXPECT_EQ(row(25), "");
-  EXPECT_TRUE(rowHasAttribute(console.screen, 25, {14, 4, false}));
 }
 
 TEST_F(ConsoleTest, ClearScreenBlanksAllRowsInTheCurrentColours) {

@@ -25,8 +25,12 @@ struct ExampleQuestion {
 // Plays a whole example file: the count prompt states its number, every question is asked once
 // in the order the game's draw gives, and each answer gets its verdict rows; once the terminal
 // is back, the note on the questions left out, if any.
+// With `asking` above 0, the game asks that many (--count, silent: sound is not the point here)
+// of a file whose questions are `questions`, in record order; those it never draws may be left
+// with no prompt.
 void playExample(const std::string& file, const std::vector<ExampleQuestion>& questions,
-                 const std::string& leftOutNote) {
+                 const std::string& leftOutNote, int asking = 0,
+                 const std::vector<std::string>& rows = {}) {
   // Through a link of a short name, so that the note after the game fits one row.
   char folder[] = "/tmp/tqe-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -39,31 +43,42 @@ void playExample(const std::string& file, const std::vector<ExampleQuestion>& qu
       rmdir(folder.c_str());
     }
   } cleanup{path, folder};
-  const int count = static_cast<int>(questions.size());
+  const int total = static_cast<int>(questions.size());
+  const int count = asking > 0 ? asking : total;
   SessionOptions options = gameOptions();
   // Only the words are read: no sound device, and the end does not wait for the closing tune.
   options.command = {TALVERIN_PATH, "--silent", "--bank", path};
+  if (asking > 0) {
+    options.command = {TALVERIN_PATH,          "--silent", "--count",
+                       std::to_string(asking), "--bank",   path};
+  }
   VtSession game(options);
-  ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
-                                   "  questions available. How many do you want to be asked? ",
-                               15s))
-      << game.dump();
-  ASSERT_TRUE(game.waitForCursorVisible());
-  game.type(std::to_string(count) + "\r");
+  if (asking == 0) {
+    ASSERT_TRUE(game.waitForText("There are  " + std::to_string(count) +
+                                     "  questions available. How many do you want to be asked? ",
+                                 15s))
+        << game.dump();
+    ASSERT_TRUE(game.waitForCursorVisible());
+    game.type(std::to_string(count) + "\r");
+  }
+  for (const std::string& row : rows) ASSERT_TRUE(game.waitForText(row, 15s)) << game.dump();
   RandomSource random{seedFromTimeOfDay(NoonSeconds)};
   AskedMarks marks;
-  clearMarks(marks, count);
+  clearMarks(marks, total);
   int right = 0;
   for (int q = 1; q <= count; ++q) {
-    const ExampleQuestion& asked =
-        questions[static_cast<std::size_t>(drawQuestion(random, marks) - 1)];
+    const int record = drawQuestion(random, marks);
+    const ExampleQuestion& asked = questions[static_cast<std::size_t>(record - 1)];
+    ASSERT_FALSE(asked.prompt.empty()) << "record " << record << " drawn";
     SCOPED_TRACE(asked.prompt);
     ASSERT_TRUE(game.waitForText("Question # " + std::to_string(q) + " ")) << game.dump();
     ASSERT_TRUE(game.waitForText(asked.prompt)) << game.dump();
     ASSERT_TRUE(game.waitForCursorVisible());
     game.type(asked.typed + "\r");
     ASSERT_TRUE(game.waitForText(asked.prompt + asked.typed)) << game.dump();
-    for (const std::string& row : asked.verdict) ASSERT_TRUE(game.waitForText(row)) << game.dump();
+    for (const std::string& row : asked.verdict) {
+      ASSERT_TRUE(game.waitForText(row)) << game.dump();
+    }
     if (asked.right) {
       ++right;
       if (q < count) nextRandom(random);  // the reward tune's choice
@@ -118,6 +133,43 @@ TEST(ExampleFiles, AMoodleExportPlays) {
       "2 questions were left out");
 }
 
+// Aiken as a teacher types it, named .txt: choices "A." and "B)", answered by the letter with its
+// ")" or by the choice's own text; the file's own title and rules, no built-in words.
+TEST(ExampleFiles, AnAikenFilePlays) {
+  std::vector<ExampleQuestion> questions(25);
+  questions[10] = {"Your choice, a to d? ", "Boaz", true, {"CORRECT ANSWER! Excellent."}};
+  questions[12] = {"Your choice, a to d? ",
+                   "c)",
+                   false,
+                   {"Sorry! This answer is not correct.", "The correct answer is a) ephah."}};
+  questions[19] = {"Your choice, a to d? ", "D)", true, {"CORRECT ANSWER! Excellent."}};
+  playExample("ruth-aiken.txt", questions, "", 3,
+              {"This game asks the 25 questions of q.",
+               "1. For a multiple choice, type the letter of your choice, or its text."});
+}
+
+// Moodle XML as the platform exports it, under one of its categories: a short answer, multiple
+// choice, true or false; the reference where the general feedback cites one.
+TEST(ExampleFiles, AMoodleXmlExportPlays) {
+  std::vector<ExampleQuestion> questions(25);
+  questions[10] = {"In whose part of the field did Ruth happen to glean? ",
+                   "boaz",
+                   true,
+                   {"CORRECT ANSWER! Excellent. It's in Ruth 2:3"}};
+  questions[12] = {
+      "About what measure of barley did Ruth glean on her first day? ",
+      "an omer",
+      false,
+      {"Sorry! This answer is not correct.", "The correct answer is ephah. Look up Ruth 2:17"}};
+  questions[19] = {"What was the name of the son of Boaz and Ruth? ",
+                   "OBED",
+                   true,
+                   {"CORRECT ANSWER! Excellent. It's in Ruth 4:17"}};
+  playExample("ruth-moodle.xml", questions, "", 3,
+              {"This game asks the 25 questions of q.",
+               "1. Type each answer as the file spells it; capitals do not count."});
+}
+
 // A spreadsheet saved in most of Europe: semicolons, a header row, CR LF, a stray space after an
 // answer, an answer with commas in it, a letter beyond ASCII.
 TEST(ExampleFiles, ASemicolonSpreadsheetPlays) {
@@ -150,6 +202,69 @@ TEST(ExampleFiles, ASemicolonSpreadsheetPlays) {
       "");
 }
 
+// Excel's "CSV" on Windows: Windows-1252 (curly quotes, a dash, accents), CR LF, a header padded
+// with an empty cell, further answers after the reference. After the game, the encoding it was
+// read in and how to save it as UTF-8.
+TEST(ExampleFiles, AWindows1252SpreadsheetPlays) {
+  playExample("ruth-windows-1252.csv",
+              {{"Who was Ruth\xE2\x80\x99s mother-in-law? ",
+                "Naomi",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 1:4"}},
+               {"How many sons did Naomi have (number)? ",
+                "two",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 1:1"}},
+               {"Who said \xE2\x80\x9Cwhither thou goest, I will go\xE2\x80\x9D? ",
+                "Ruth",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 1:16"}},
+               {"In whose field did Ruth glean? ",
+                "Boaz",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 2:3"}},
+               {"Qui \xC3\xA9tait le p\xC3\xA8re d\xE2\x80\x99Obed? ",
+                "Obed",
+                false,
+                {"Sorry! This answer is not correct.",
+                 "The correct answer is Boaz. Look up Ruth 4:21\xE2\x80\x93"
+                 "22"}},
+               {"How much barley did Ruth beat out (two words)? ",
+                "ephah",
+                true,
+                {"CORRECT ANSWER! Excellent. It's in Ruth 2:17"}}},
+              "q.csv: read as Windows-1252, as it is not UTF-8;", 3);
+}
+
+// A flashcard program's export: its lines saying tabs, HTML and the tags column, then a term
+// and its definition a row. The definition is asked, as plain text, and the term wanted; the
+// tags are no reference.
+TEST(ExampleFiles, AFlashcardExportPlays) {
+  playExample("ruth-flashcards.txt",
+              {{"Ruth\xE2\x80\x99s mother-in-law, who went back to Bethlehem from Moab? ",
+                "Naomi",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The kinsman of Elimelech in whose field Ruth gleaned? ",
+                "Boaz",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The town in Judah that Elimelech left to sojourn in Moab? ",
+                "Bethlehem",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"The name Naomi asked to be called, for \"bitter\"? ",
+                "Naomi",
+                false,
+                {"Sorry! This answer is not correct.", "The correct answer is Mara"}},
+               {"the father of Jesse and grandfather of David? ",
+                "Obed",
+                true,
+                {"CORRECT ANSWER! Excellent.   "}},
+               {"went back to her people? ", "Orpah", true, {"CORRECT ANSWER! Excellent.   "}}},
+              "", 3);
+}
+
 // --check and --list of the examples: plain output, before any terminal is touched.
 TEST(ExampleFiles, CheckAndListSayWhatTheExamplesHold) {
   const std::string moodle = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth-moodle.txt";
@@ -171,11 +286,19 @@ TEST(ExampleFiles, CheckAndListSayWhatTheExamplesHold) {
                 "  category: $course$/top/Default for Ruth/Chapter 2\n"
                 "  answer: \"Boaz\", in any letter case\n"
                 "  reference: Ruth 2:3");
+  // A header of three names: the columns after the reference are further answers all the same.
+  const std::string ruth = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.csv";
+  const PipedRun ruthList = runPiped({TALVERIN_PATH, "--list", ruth}, defaultEnvironment());
+  EXPECT_NE(ruthList.out.find("have (number)?\n  answers: \"2\", \"two\", exactly\n"),
+            std::string::npos)
+      << ruthList.out;
   const std::string csv = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth-semicolons.csv";
   const PipedRun csvCheck = runPiped({TALVERIN_PATH, "--check", csv}, defaultEnvironment());
-  EXPECT_EQ(csvCheck.out, csv + ": 6 questions\n" + csv +
-                              ": CSV, fields separated by semicolons\n" + csv +
-                              ":4: warning: the spaces around the answer \"Boaz \" are left out\n");
+  EXPECT_EQ(csvCheck.out,
+            csv + ": 6 questions\n" + csv + ": CSV, fields separated by semicolons\n" + csv +
+                ": its first row is a header, and names the columns\n" + csv +
+                ": columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n" + csv +
+                ":4: warning: the spaces around the answer \"Boaz \" are left out\n");
   // A report that cannot be written is a failure, and says so: a full disk, a closed output.
   for (const char* redirection : {">/dev/full", ">&-"}) {
     const PipedRun lost =

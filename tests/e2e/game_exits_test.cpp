@@ -255,7 +255,9 @@ TEST(GameExits, ASignalStartedIgnoredStaysIgnored) {
 // with status 1 (or the loader refuses it: never a silent abort).
 TEST(GameExits, UnderAMemoryLimitTheGameStartsOrSaysWhyInOneLine) {
   int saidWhy = 0;
-  for (rlim_t megabytes : {8u, 12u, 16u, 20u, 25u, 30u}) {
+  // The libraries alone map about 45 MB (the XML library brings the ICU data with it), so the
+  // limits reach past that for the game's own start to be tried.
+  for (rlim_t megabytes : {8u, 16u, 30u, 45u, 50u, 55u, 60u, 70u}) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB");
     SessionOptions options = gameOptions();
     options.addressSpaceBytes = megabytes << 20;

@@ -48,7 +48,9 @@ TEST_F(QuestionFiles, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   const PipedRun csvRun = runPiped({TALVERIN_PATH, "--check", csvExample}, defaultEnvironment());
   EXPECT_EQ(csvRun.status, exitedWith(0));
   EXPECT_EQ(csvRun.out,
-            csvExample + ": 25 questions\n" + csvExample + ": CSV, fields separated by commas\n");
+            csvExample + ": 25 questions\n" + csvExample + ": CSV, fields separated by commas\n" +
+                csvExample + ": its first row is a header, and names the columns\n" + csvExample +
+                ": columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n");
   EXPECT_EQ(csvRun.err, "");
   const std::string giftExample = std::string(TALVERIN_EXAMPLES_DIR) + "/ruth.gift";
   const PipedRun giftRun = runPiped({TALVERIN_PATH, "--check", giftExample}, defaultEnvironment());
@@ -106,10 +108,11 @@ TEST_F(QuestionFiles, MessagesCarryNoControlsAndNameWhatCannotBeShown) {
   const std::string wide = write("wide.csv", "Who wrote \xE2\x80\x8B,a,r\nQ2,b\n");
   const PipedRun warned = runPiped({TALVERIN_PATH, "--check", wide}, defaultEnvironment());
   EXPECT_EQ(warned.status, exitedWith(0));
-  EXPECT_EQ(warned.out, wide + ": 2 questions\n" + wide + ": CSV, fields separated by commas\n" +
-                            wide +
-                            ":1: warning: the terminal cannot show U+200B in the question; it "
-                            "shows a question mark there\n");
+  EXPECT_EQ(warned.out,
+            wide + ": 2 questions\n" + wide + ": CSV, fields separated by commas\n" + wide +
+                ": columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n" + wide +
+                ":1: warning: the terminal cannot show U+200B in the question; it "
+                "shows a question mark there\n");
   const std::string gift = write("asgift.csv", "Q {=a}\n");
   const PipedRun asGift =
       runPiped({TALVERIN_PATH, "--format", "gift", "--check", gift}, defaultEnvironment());
@@ -129,7 +132,10 @@ TEST_F(QuestionFiles, CheckWarnsOfWhatTheLocalesTerminalCannotShow) {
   const std::string path = write("names.csv",
                                  "Who,Ruth\nWho,J\xC3\xA1kob\nWhere,\xD7\x9E\xD7\x95\xD6\xB9"
                                  "\xD7\x90\xD6\xB8\xD7\x91\nWhat,\xF0\x9F\x98\x80\n");
-  const std::string csv = path + ": 4 questions\n" + path + ": CSV, fields separated by commas\n";
+  const std::string csv = path + ": 4 questions\n" + path + ": CSV, fields separated by commas\n" +
+                          path +
+                          ": columns read: 1 question, 2 answer, 3 reference, 4 on further "
+                          "answers\n";
   const std::string cannot = ": warning: the terminal cannot show ";
   Environment ascii = defaultEnvironment();
   ascii["LC_ALL"] = "C";
@@ -201,13 +207,18 @@ TEST_F(QuestionFiles, BrokenFilesAreRefusedAtOnceWithoutTouchingTheTerminal) {
       {write("tolerance.gift", "Q {#1:1e-300}\n"), ":1: a tolerance too small to mean anything"},
       {write("overflow.gift", "Q {#1.7e308:1.7e308}\n"), ":1: a range beyond the largest number"},
       {write("control.csv", "Q\x1b[2J\x1b]0;x\x07,a,r\n"), ":1: a control character (U+001B)"},
-      {write("latin1.csv", "Q,\xC9sa\xFC,r\n"), ":1: text that is not UTF-8"},
+      {write("cp1252.csv", "Q,a,r\nQ,\x81sa,r\n"),
+       ":2: text that is not Windows-1252 (the byte \\x81)"},
       {write("empty.gift", ""), ": the file is empty"},
       {write("nothing.gift", "Pick {~a ~b}\n"), ": no question the game can ask"},
       {large, ": larger than the 16 MB a question file may have"},
       {pipe, ": a named pipe, not a file of questions"},
       {dir, ": a directory, not a file of questions"},
-      {write("ruth.xls", "Q,a,r\n"), ": a question file's name ends in .csv, .gift or .txt"},
+      {write("ruth.xls", "Q,a,r\n"), ": this looks like text in no question format"},
+      {write("ruth.docx", std::string("PK\x03\x04\x14\x00", 6)), ": this looks like a zip archive"},
+      {write("aiken.txt", "Q\nA. x\nB. y\nANSWER: C\n"), ":4: an ANSWER: line that names no"},
+      {write("broken.xml", "<quiz>\n<question>\n</quiz>\n"), ":3: not well-formed XML"},
+      {write("other.xml", "<lesson/>\n"), ":1: XML whose first element is \"<lesson>\""},
       {write("all.gift", "P {~a ~b}\n\nQ {}\n"), ":3: left out: an essay question"},
   };
   for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "quiz/question_bank.h"
 #include "quiz/random_source.h"
 #include "tests/e2e/vt_session.h"
+#include "tests/support/bank_record.h"
 
 namespace e2e {
 
@@ -41,7 +42,7 @@ inline void expectCountPromptAfterOpening(std::chrono::steady_clock::time_point 
 struct GameReplay {
   RandomSource random{seedFromTimeOfDay(NoonSeconds)};
   AskedMarks marks;
-  const QuestionRecord& nextQuestion() { return fetchQuestion(drawQuestion(random, marks)); }
+  const QuestionRecord& nextQuestion() { return bankRecord(drawQuestion(random, marks)); }
   void rewardChoice() { nextRandom(random); }
 };
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -118,10 +119,36 @@ int vtermKeyOf(Key key) {
   return VTERM_KEY_NONE;
 }
 
+// The history folder of every game this test process starts: its own, under /tmp, so that no
+// test keeps answers in the real home's state folder; removed when the process ends.
+class TestStateFolder {
+ public:
+  TestStateFolder() {
+    char pattern[] = "/tmp/tv-state-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~TestStateFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TestStateFolder(const TestStateFolder&) = delete;
+  TestStateFolder& operator=(const TestStateFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& testStateFolder() {
+  static const TestStateFolder folder;
+  return folder.path();
+}
+
 }  // namespace
 
 Environment defaultEnvironment() {
   return {
+      {"XDG_STATE_HOME", testStateFolder()},
       {"TERM", "xterm-256color"},
       {"LANG", "C.UTF-8"},
       {"TZ", "UTC"},

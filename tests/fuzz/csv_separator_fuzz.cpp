@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "questions/csv_reader.h"
@@ -43,7 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(count <= counts[chosen], "no other separator outnumbers the one found");
   }
   const QuestionFileReading reading = readCsvQuestions(text);
-  fuzzCheck(reading.separatorName == separatorName(separator), "the reading names its separator");
+  // A first line "sep=X" or a flashcard export's "#separator:" says the separator itself.
+  const std::string_view unmarked = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+  std::string start(unmarked.substr(0, 4));
+  for (char& c : start) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool said = unmarked.starts_with('#') || start == "sep=";
+  fuzzCheck(said || reading.separatorName == separatorName(separator),
+            "the reading names its separator");
   checkQuestionFileReading(text, reading);
   return 0;
 }

@@ -72,6 +72,8 @@ FUZZ_UNTRACED inline void checkQuestionFileReading(std::string_view text,
         const ListedAnswer& listed = list.answers[q.firstAnswer + i];
         if (listed.weight == 0) continue;  // kept for its feedback
         const std::string_view answer = textOf(list, listed.text);
+        // "\\*" is a star itself: typed as written, its backslash is one character too many.
+        if (q.starIsWildcard && answer.find("\\*") != std::string_view::npos) continue;
         fuzzCheck(!answer.empty() && !whyNeverTyped(answer), "every answer can be typed");
         fuzzCheck(isRightAnswer(list, q, answer), "an answer typed as written is right");
         fuzzCheck(isRightAnswer(list, q, answer, true),
@@ -85,6 +87,13 @@ FUZZ_UNTRACED inline void checkQuestionFileReading(std::string_view text,
         anyRight = anyRight || isRightAnswer(list, q, std::string(1, static_cast<char>('a' + i)));
       }
       fuzzCheck(anyRight, "one of the letters is right");
+    }
+    if (q.judging == Judging::Choices) {
+      std::string all;
+      for (std::uint32_t i = 0; i < q.answerCount; ++i) {
+        if (list.answers[q.firstAnswer + i].weight > 0) all += static_cast<char>('a' + i);
+      }
+      fuzzCheck(!all.empty() && isRightAnswer(list, q, all), "all the right letters are right");
     }
     if (q.judging == Judging::YesOrNo) {
       fuzzCheck(isRightAnswer(list, q, textOf(list, q.shownAnswer)), "y or n as shown is right");

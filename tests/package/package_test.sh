@@ -60,11 +60,16 @@ expected="/usr/games/talverin
 /usr/share/applications/talverin.desktop
 /usr/share/doc/talverin/changelog.gz
 /usr/share/doc/talverin/copyright
+/usr/share/doc/talverin/examples/ruth-aiken.txt
+/usr/share/doc/talverin/examples/ruth-flashcards.txt
 /usr/share/doc/talverin/examples/ruth-moodle.txt
+/usr/share/doc/talverin/examples/ruth-moodle.xml
 /usr/share/doc/talverin/examples/ruth-semicolons.csv
+/usr/share/doc/talverin/examples/ruth-windows-1252.csv
 /usr/share/doc/talverin/examples/ruth.csv
 /usr/share/doc/talverin/examples/ruth.gift
 /usr/share/icons/hicolor/scalable/apps/talverin.svg
+/usr/share/lintian/overrides/talverin
 /usr/share/man/man6/talverin.6.gz
 /usr/share/metainfo/org.example.talverin.metainfo.xml"
 actual=$(cd "$root" && find . ! -type d | sed 's|^\.||' | LC_ALL=C sort)

@@ -81,12 +81,40 @@ TEST(AnswerJudging, EachKindJudgesAsItsFormatSays) {
       {"Q {T}", "maybe", false},
       {"Q {F}", "No", true},
       {"Q {F}", "FALSE", true},
-      // Multiple choice: the letter of the right choice, in either case.
+      // Multiple choice: the letter of the right choice, in either case, with its ")" or "."
+      // or without, or the choice's own text.
       {"Q {~Orpah =Ruth ~Naomi}", "b", true},
       {"Q {~Orpah =Ruth ~Naomi}", "B", true},
+      {"Q {~Orpah =Ruth ~Naomi}", "b)", true},
+      {"Q {~Orpah =Ruth ~Naomi}", "B.", true},
       {"Q {~Orpah =Ruth ~Naomi}", "a", false},
-      {"Q {~Orpah =Ruth ~Naomi}", "Ruth", false},
+      {"Q {~Orpah =Ruth ~Naomi}", "Ruth", true},
+      {"Q {~Orpah =Ruth ~Naomi}", "ruth", false},
+      {"Q {~Orpah =Ruth ~Naomi}", "Orpah", false},
+      {"Q {~Orpah =Ruth ~Naomi}", "b))", false},
       {"Q {~Orpah =Ruth ~Naomi}", "d", false},
+      // Several right choices: all of them, typed together in any order.
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "ab", true},
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "b, a", true},
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "B A", true},
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "a) b)", true},
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "abc", false},
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "c", false},
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "aa", false},
+      {"Q {~%50%Mahlon ~%50%Chilion ~%-100%Obed}", "ad", false},
+      // What a keyboard types matches the curly quotes an editor's autocorrect wrote.
+      {"Q {=Noah\xE2\x80\x99s ark}", "Noah's ark", true},
+      {"Q {=Noah's ark}", "Noah\xE2\x80\x99s ark", true},
+      {"Q,\xE2\x80\x9CI am\xE2\x80\x9D,r.csv", "\"I am\"", true},
+      {"Q {~x =Noah\xE2\x80\x99s ark}", "Noah's ark", true},
+      // A short answer's "*" stands for any run of characters; "\*" for a star.
+      {"Q {=%100%Elija*}", "Elijah", true},
+      {"Q {=%100%Elija*}", "elija", true},
+      {"Q {=%100%Elija*}", "Elisha", false},
+      {"Q {=*kings*}", "Two Kings 2", true},
+      {"Q {=a\\*b}", "a*b", true},
+      {"Q {=a\\*b}", "axb", false},
+      {"Q,Elija*,r.csv", "Elijah", false},
       // Numbers in exact decimal: 0.1 + 0.2 is 0.3, and the ends are where they are written.
       {"Q {#0.3:0.1}", "0.2", true},
       {"Q {#0.3:0.1}", "0.4", true},
@@ -115,6 +143,9 @@ TEST(AnswerJudging, ForgivingForgivesCaseAccentsAndSpacesEverywhere) {
       {"Q {=Esau}", "\xC3\xA9sa\xC3\xBC", true},
       {"Q {#2}", " 2 ", true},
       {"Q {~Orpah =Ruth}", " B ", true},
+      {"Q {~Orpah =Ruth}", " ruth ", true},
+      {"Q {~Orpah =Ruth}", "b.", true},
+      {"Q {=Noah\xE2\x80\x99s ark}", "noah's ark", true},
       {"Q {T}", " Yes ", true},
   };
   for (const JudgingCase& c : cases) {

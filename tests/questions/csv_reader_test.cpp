@@ -10,6 +10,11 @@
 
 namespace {
 
+// The reader with its options left as they are, as a function of the text and its owner.
+QuestionFileReading readCsv(std::string_view text, std::shared_ptr<const void> owner) {
+  return readCsvQuestions(text, std::move(owner));
+}
+
 using Lines = std::vector<std::string>;
 
 struct CsvCase {
@@ -67,9 +72,39 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        "ANSWER,q,Alternatives,bible reference,alternatives\nRuth,Who,ruth,Ruth 1:4,Rut\n",
        {"2 Who | Ruth | Ruth 1:4 | exact: Ruth ruth Rut"}},
       {"the short header words", "q,a\nWho,Ruth\n", {"2 Who | Ruth |  | exact: Ruth"}},
-      {"a first row with another word is a question",
-       "question,answer,notes\n",
-       {"1 question | answer | notes | exact: answer"}},
+      {"a first row of single letters and another word is a question",
+       "q,a,notes\n",
+       {"1 q | a | notes | exact: a"}},
+      {"a column the header names otherwise is not read, one it leaves unnamed is",
+       "question,answer,notes,\nQ,a,n,b\n",
+       {"2 Q | a |  | exact: a b"}},
+      {"every column after a header's reference holds further answers",
+       "Question,Answer,Reference,\nHow many,2,Ruth 1:1,two\nQ,a,r,b,c\n",
+       {"2 How many | 2 | Ruth 1:1 | exact: 2 two", "3 Q | a | r | exact: a b c"}},
+      {"headings in other languages and words",
+       "Frage;Antwort;Bibelstelle\nWer?;Ruth;Rut 1\n",
+       {"2 Wer | Ruth | Rut 1 | exact: Ruth"}},
+      {"a correct answer and a Bible verse",
+       "Question,Correct Answer,Bible Verse\nWho,Ruth,Ruth 1:4\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth"}},
+      {"a number column, named or not",
+       "No.,Question,Answer,Reference\n1,Who,Ruth,Ruth 1:4\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth"}},
+      {"a number column without a header",
+       "1,Who?,Ruth,Ruth 1:4\n2,Whom?,Boaz,Ruth 4\n",
+       {"1 Who | Ruth | Ruth 1:4 | exact: Ruth", "2 Whom | Boaz | Ruth 4 | exact: Boaz"}},
+      {"a first row that reads as a header in words the game does not know",
+       "Vraagje,Antwoordje,Plaats\nWho?,Ruth,Ruth 1:4\nWhom?,Boaz,Ruth 4\n",
+       {"2 Who | Ruth | Ruth 1:4 | exact: Ruth", "3 Whom | Boaz | Ruth 4 | exact: Boaz",
+        "1 left out: a likely header row, which names its columns in words the game does not "
+        "know; --columns says which column holds what"}},
+      {"a short first question among questions that ask with a mark is still a question",
+       "Who gleaned,Ruth,Chapter two\nWho?,Ruth,Ruth 1:4\nWhom?,Boaz,Ruth 4\n",
+       {"1 Who gleaned | Ruth | Chapter two | exact: Ruth", "2 Who | Ruth | Ruth 1:4 | exact: Ruth",
+        "3 Whom | Boaz | Ruth 4 | exact: Boaz"}},
+      {"a spreadsheet's sep= line",
+       "sep=;\nWho, then;Ruth;Ruth 1:4\n",
+       {"2 Who, then | Ruth | Ruth 1:4 | exact: Ruth"}},
       {"spaces around an answer left out, and said",
        "Q,Moab ,r,\t moab\n",
        {"1 Q | Moab | r | exact: Moab moab",
@@ -80,8 +115,7 @@ TEST(CsvBankReader, ReadsRowsAsQuestions) {
        {"1 Who | a | r | exact: a", "2 Why | b | r | exact: b",
         "3 Is it ? or ! | c | r | exact: c"}},
   };
-  for (const CsvCase& c : cases)
-    EXPECT_EQ(describedBothWays(readCsvQuestions, c.text), c.read) << c.what;
+  for (const CsvCase& c : cases) EXPECT_EQ(describedBothWays(readCsv, c.text), c.read) << c.what;
 }
 
 TEST(CsvBankReader, CopiesOnlyTheTextsThatChange) {
@@ -151,8 +185,114 @@ TEST(CsvBankReader, NotesEveryBrokenRowByItsLine) {
         "2 error: text that is not UTF-8 (the byte \\xc3); save the file as UTF-8",
         "2 error: the answer \"\\xc3(\" can never be typed: it is not valid UTF-8"}},
   };
-  for (const CsvCase& c : cases)
-    EXPECT_EQ(describedBothWays(readCsvQuestions, c.text), c.read) << c.what;
+  for (const CsvCase& c : cases) EXPECT_EQ(describedBothWays(readCsv, c.text), c.read) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// The reader told which columns to read, as --columns tells it.
+QuestionFileReading readWithColumns(std::string_view text, std::string_view columns) {
+  return readCsvQuestions(text, nullptr, CsvOptions{parseColumnNumbers(columns)});
+}
+
+TEST(CsvBankReader, FlashcardsAskTheDefinitionAndWantTheTerm) {
+  const CsvCase cases[] = {
+      {"a term and its definition a row, tabs or commas",
+       "Boaz\tThe kinsman in whose field Ruth gleaned\nObed\tThe son of Ruth and Boaz\n",
+       {"1 The kinsman in whose field Ruth gleaned | Boaz |  | exact: Boaz",
+        "2 The son of Ruth and Boaz | Obed |  | exact: Obed"}},
+      {"an export's lines say the separator, HTML and the tags column, never a reference",
+       "#separator:tab\n#html:true\n#tags column:3\n<b>Boaz</b>\tThe kinsman of "
+       "&quot;Elimelech&quot;<br>of Bethlehem\truth ch2\n",
+       {"4 The kinsman of \"Elimelech\" of Bethlehem | Boaz |  | exact: Boaz"}},
+      {"an export's named columns",
+       "#separator:Semicolon\n#columns:Front;Back;Tags\nBoaz;The kinsman;ruth\n",
+       {"3 The kinsman | Boaz |  | exact: Boaz"}},
+      {"a header of a term and a definition",
+       "Term,Definition\nBoaz,The kinsman\n",
+       {"2 The kinsman | Boaz |  | exact: Boaz"}},
+      {"questions with short answers are no flashcards",
+       "Who gleaned,Ruth\nWho was her kinsman,Boaz\n",
+       {"1 Who gleaned | Ruth |  | exact: Ruth", "2 Who was her kinsman | Boaz |  | exact: Boaz"}},
+  };
+  for (const CsvCase& c : cases) EXPECT_EQ(describedBothWays(readCsv, c.text), c.read) << c.what;
+  // --columns says otherwise, and --check says which.
+  const QuestionFileReading asked =
+      readWithColumns("Boaz\tThe kinsman in whose field Ruth gleaned\n", "1,2");
+  EXPECT_EQ(describe(asked),
+            (Lines{"1 Boaz | The kinsman in whose field Ruth gleaned |  | exact: The kinsman in "
+                   "whose field Ruth gleaned"}));
+  EXPECT_EQ(asked.layoutNotes.back(), "columns read: 1 question, 2 answer, 3 on further answers");
+  const QuestionFileReading export_ = readCsvQuestions(
+      "#separator:tab\n#html:true\n#tags column:3\nBoaz\tThe kinsman of Elimelech\truth\n");
+  EXPECT_EQ(export_.layoutNotes,
+            (std::vector<std::string>{
+                "its first 3 lines say how a flashcard export is read; its fields are HTML, shown "
+                "as plain text",
+                "flashcards: the definition is asked and the term wanted (--columns 1,2 asks the "
+                "term)",
+                "columns read: 2 question, 1 answer; not read: 3 (tags)"}));
+  EXPECT_TRUE(export_.errors.empty());
+}
+
+TEST(CsvBankReader, AMultipleChoiceTemplateIsReadAsMultipleChoice) {
+  const std::string header =
+      ",Question - max 120 characters,Answer 1 - max 75 characters,Answer 2 - max 75 "
+      "characters,Answer 3 - max 75 characters,Answer 4 - max 75 characters,\"Time limit (sec) "
+      "\xE2\x80\x93 5, 10, 20, 30, 60, 90, 120, or 240 secs\",Correct answer(s) - choose at least "
+      "one\n";
+  const std::string rows =
+      "1,Who was Naomi's husband?,Elimelech,Boaz,Obed,Jesse,20,1\n"
+      "2,Whom did Boaz marry?,Orpah,,Ruth,,30,3\n"
+      "3,Which were Naomi's sons?,Mahlon,Chilion,Obed,,20,\"1,2\"\n"
+      "4,Who?,Ruth,Orpah,,,20,5\n";
+  const Lines read{
+      "LINE Who was Naomi's husband | a) Elimelech |  | choice: Elimelech Boaz(0%) "
+      "Obed(0%) Jesse(0%)",
+      "LINE Whom did Boaz marry | b) Ruth |  | choice: Orpah(0%) Ruth",
+      "LINE error: the right answer's number 5 names no answer of the row",
+      "LINE left out: a multiple-choice question with several right choices"};
+  auto at = [&](int first) {
+    Lines lines = read;
+    const int offsets[] = {0, 1, 3, 2};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      lines[i].replace(0, 4, std::to_string(first + offsets[i]));
+    }
+    return lines;
+  };
+  // As the template downloads, with its title and instructions above the header; and without.
+  EXPECT_EQ(describedBothWays(readCsv,
+                              "Quiz template,,,,,,,\n\"Add questions, at least two "
+                              "answer alternatives. Have fun!\",,,,,,,\n,,,,,,,\n" +
+                                  header + rows),
+            at(5));
+  EXPECT_EQ(describedBothWays(readCsv, header + rows), at(2));
+  EXPECT_EQ(readCsvQuestions(header + rows).layoutNotes.back(),
+            "columns read: 2 question, 3, 4, 5 and 6 its choices, 8 the right choice's number; not "
+            "read: 1, 7 \"Time limit (sec) \xE2\x80\x93 5, 10, 20, 30, 60, 90...\"");
+}
+
+TEST(CsvBankReader, ColumnsAreNamedByNumbersFromOne) {
+  const struct {
+    std::string_view text;
+    std::optional<std::size_t> question, answer, reference;
+  } cases[] = {
+      {"2,1,3", 1, 0, 2}, {"3,2", 2, 1, NoColumn}, {"1,1", {}, {}, {}}, {"0,1", {}, {}, {}},
+      {"1", {}, {}, {}},  {"1,2,3,4", {}, {}, {}}, {"a,b", {}, {}, {}}, {"1, 2", {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<CsvColumns> columns = parseColumnNumbers(c.text);
+    ASSERT_EQ(columns.has_value(), c.question.has_value()) << c.text;
+    if (!columns) continue;
+    EXPECT_EQ(columns->question, *c.question);
+    EXPECT_EQ(columns->answer, *c.answer);
+    EXPECT_EQ(columns->reference, *c.reference);
+  }
+  // Columns before the last named are not read; those after it are further answers.
+  EXPECT_EQ(describe(readWithColumns("7,Who,x,Ruth,Ruth 1:4,ruth\n", "2,4,5")),
+            (Lines{"1 Who | Ruth | Ruth 1:4 | exact: Ruth ruth"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "questions/answer_judging.h"
+#include "questions/question_file.h"
 #include "tests/questions/reading_text.h"
 
 namespace {
@@ -49,7 +51,7 @@ TEST(GiftBankReader, ReadsTheQuestionsThatAskForATypedAnswer) {
         "5 Q (y/n) | y |  | y/n", "7 Q (y/n) | n |  | y/n"}},
       {"escapes, and \\n as a line break in the text",
        "What is 2\\=2\\: \\{yes\\}\\nor \\~no\\~ \\\\ {=a\\#b ####see \\#1\\nand 2}\n",
-       {"1 What is 2=2: {yes}\nor ~no~ \\ | a#b | see #1 and 2 | any case: a#b"}},
+       {"1 What is 2=2: {yes}\nor ~no~ \\ | a#b |  | any case: a#b | feedback: see #1 and 2"}},
       {"CR LF lines, a byte-order mark, UTF-8",
        "\xEF\xBB\xBFQui \xC3\xA9tait le fr\xC3\xA8re de Jacob\r\n{=\xC3\x89sa\xC3\xBC}\r\n",
        {"1 Qui \xC3\xA9tait le fr\xC3\xA8re de Jacob | \xC3\x89sa\xC3\xBC |  | any case: "
@@ -74,8 +76,9 @@ TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
       "A table [html]<table><tr><td>1</td></tr></table> {=x}\n\n"
       "Two right {=a =b ~c}\n";
   EXPECT_EQ(describe(readGiftQuestions(text)),
-            (Lines{"15 Kept | k |  | any case: k",
-                   "1 left out: a multiple-choice question with several right choices",
+            (Lines{"1 Pick several | a) Orpah, b) Ruth |  | choices: Orpah(50%) Ruth(50%) "
+                   "Naomi(-100%)",
+                   "15 Kept | k |  | any case: k", "19 Two right | a) a |  | choice: a b c(0%)",
                    "3 left out: a matching question",
                    "5 left out: an essay question, which has no answer to judge",
                    "7 left out: a description, which asks nothing",
@@ -83,8 +86,7 @@ TEST(GiftBankReader, LeavesOutTheOtherKindsByLine) {
                    "11 left out: a multiple-choice question with more than 10 choices, more "
                    "than the letters a to j",
                    "13 left out: a multiple-choice question with no right choice",
-                   "17 left out: a question with <table>, which the terminal cannot show",
-                   "19 left out: a multiple-choice question with several right choices"}));
+                   "17 left out: a question with <table>, which the terminal cannot show"}));
 }
 
 TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
@@ -118,6 +120,56 @@ TEST(GiftBankReader, NotesEveryBrokenQuestionByItsLine) {
        {"1 Q \x1b]0;x\x07 | a |  | any case: a", "1 error: a control character (U+001B)"}},
   };
   for (const GiftCase& c : cases) EXPECT_EQ(describe(readGiftQuestions(c.text)), c.read) << c.what;
+}
+
+// The details as the platform that exports GIFT means them.
+TEST(GiftBankReader, ReadsFeedbackAsThePlatformMeansIt) {
+  const QuestionFileReading reading = readGiftQuestions(
+      "Rain {#=40:0#Genesis 7:12 ~# Look again at Genesis 7.}\n\n"
+      "Who ran from Nineveh? {=Jonah ####Jonah ran away from God, to Tarshish.}\n\n"
+      "Sheep {T ####Deut. 14:4 -- with true hooves}\n\n"
+      "Who went up? {=Elijah ####2 Kings 2:11}\n");
+  EXPECT_EQ(describe(reading),
+            (Lines{"1 Rain | 40 |  | number: 40..40#Genesis 7:12",
+                   "3 Who ran from Nineveh | Jonah |  | any case: Jonah | feedback: Jonah ran "
+                   "away from God, to Tarshish.",
+                   "5 Sheep (y/n) | y | Deut. 14:4 -- with true hooves | y/n",
+                   "7 Who went up | Elijah | 2 Kings 2:11 | any case: Elijah"}));
+  const QuestionList& list = reading.list;
+  EXPECT_EQ(judgeAnswer(list, list.questions[0], "40").feedback, "Genesis 7:12");
+  EXPECT_EQ(judgeAnswer(list, list.questions[0], "41").feedback, "Look again at Genesis 7.");
+  const std::string listing = questionListing("r.gift", reading);
+  EXPECT_NE(listing.find("  right number's feedback: Genesis 7:12\n"
+                         "  any other answer's feedback: Look again at Genesis 7.\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("  feedback: Jonah ran away from God, to Tarshish.\n"), std::string::npos);
+}
+
+TEST(GiftBankReader, TellsAForgottenBlankLineAsSuch) {
+  EXPECT_EQ(describe(readGiftQuestions("// two\nQ1 {=a}\n::Q2:: Next {=b}\n")),
+            (Lines{"3 error: a question right after the one above it, with no blank line between "
+                   "them; add an empty line before line 3"}));
+  EXPECT_EQ(describe(readGiftQuestions("Q1 {=a} and {=b}\n")),
+            (Lines{"1 error: a second answer block; a question has one"}));
+}
+
+TEST(GiftBankReader, CheckWarnsOfAnswersNoKeyTypes) {
+  QuestionFileReading reading = readQuestionText(QuestionFormat::Gift,
+                                                 "Q {=Noah\xE2\x80\x99s ark}\n\nR {=a\xE2\x80\x94"
+                                                 "b}\n\nS {=plain}\n");
+  findUnshowableCharacters(reading, true);
+  EXPECT_EQ(describe(reading),
+            (Lines{"1 Q | Noah\xE2\x80\x99s ark |  | any case: Noah\xE2\x80\x99s ark",
+                   "3 R | a\xE2\x80\x94"
+                   "b |  | any case: a\xE2\x80\x94"
+                   "b",
+                   "5 S | plain |  | any case: plain",
+                   "1 warning: the answer \"Noah\xE2\x80\x99s ark\" holds U+2019, which no key "
+                   "types; the game takes a typed ' for it, but write the one a keyboard types",
+                   "3 warning: the answer \"a\xE2\x80\x94"
+                   "b\" holds U+2014, which no key types; "
+                   "no player can type this answer as it is written"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "questions/file_loader.h"
 
@@ -30,9 +31,40 @@ TEST(QuestionFile, TheNameSaysTheFormat) {
   EXPECT_EQ(formatNamed("xls"), std::nullopt);
   EXPECT_EQ(formatForName(".csv"), std::nullopt);
   EXPECT_EQ(formatForName("ruth.csv.bak"), std::nullopt);
-  EXPECT_EQ(unknownEndingError("ruth.txt"),
-            "ruth.txt: a question file's name ends in .csv, .gift or .txt, to say its format, or "
-            "--format csv or --format gift says it\n");
+  // A file no reader knows is refused in one line: what it looks like, what to export instead.
+  const std::pair<std::string_view, std::string_view> looks[] = {
+      {"Who was Ruth?\n", "text in no question format the game knows"},
+      {"PK\x03\x04\x14\x00", "a zip archive, as a .docx or .odt document is"},
+      {"%PDF-1.7\n", "a PDF document"},
+      {"<!DOCTYPE html>\n<html><body>Ruth</body></html>", "a web page"},
+      {"<?xml version=\"1.0\"?>\n<lesson/>", "XML that is not a Moodle XML quiz"},
+  };
+  for (const auto& [text, look] : looks) {
+    const std::string line = unknownEndingError("ruth.doc", text);
+    EXPECT_TRUE(line.starts_with("ruth.doc: this looks like " + std::string(look))) << line;
+    EXPECT_NE(line.find("; export the questions as GIFT, Aiken, Moodle XML or CSV"),
+              std::string::npos);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  }
+}
+
+// Aiken and Moodle XML are known by their text, whatever the name's ending; the others by the
+// name, or for ".txt" by the text.
+TEST(QuestionFile, TheContentSaysAikenAndXml) {
+  const std::string aiken = "Who?\nA. Ruth\nB) Naomi\nANSWER: B\n";
+  const std::string xml = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- x -->\n<quiz>\n</quiz>\n";
+  for (const char* name : {"ruth.txt", "ruth.gift", "ruth", "ruth.aiken"}) {
+    EXPECT_EQ(chooseFormat(name, aiken), QuestionFormat::Aiken) << name;
+  }
+  for (const char* name : {"ruth.txt", "ruth.xml", "ruth.XML", "export"}) {
+    EXPECT_EQ(chooseFormat(name, xml), QuestionFormat::Xml) << name;
+  }
+  EXPECT_EQ(chooseFormat("ruth.xml", "<lesson/>"), QuestionFormat::Xml);  // refused by its reader
+  EXPECT_EQ(chooseFormat("ruth.doc", "Who,Ruth\n"), std::nullopt);
+  EXPECT_EQ(chooseFormat("ruth.txt", "Who {=Ruth}\n"), QuestionFormat::Gift);
+  EXPECT_EQ(chooseFormat("ruth.txt", aiken, QuestionFormat::Csv), QuestionFormat::Csv);
+  EXPECT_EQ(formatNamed("aiken"), QuestionFormat::Aiken);
+  EXPECT_EQ(formatNamed("XML"), QuestionFormat::Xml);
 }
 
 TEST(QuestionFile, AFileWithNothingToAskIsRefused) {
@@ -84,6 +116,7 @@ TEST(QuestionFile, CheckCountsTheQuestionsAndNamesThoseLeftOut) {
   const QuestionFileReading one = readQuestionText(QuestionFormat::Csv, "Who,Ruth \n");
   EXPECT_EQ(checkReport("r.csv", one),
             "r.csv: 1 question\nr.csv: CSV, fields separated by commas\n"
+            "r.csv: columns read: 1 question, 2 answer, 3 reference, 4 on further answers\n"
             "r.csv:1: warning: the spaces around the answer \"Ruth \" are left out\n");
   EXPECT_EQ(leftOutLine("r.csv", one), "");
 }
@@ -169,6 +202,27 @@ TEST_F(FileLoader, RefusesAFileOverTheLimitBeforeReadingIt) {
   EXPECT_EQ(loadFile(path, 100).error, "larger than the 100 bytes a question file may have");
   EXPECT_EQ(loadFile(path, 101).error, "");
   EXPECT_EQ(loadFile(path, 1u << 20).error, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuestionFile, ACategoryChosenIsAllThatCheckAndListSayOf) {
+  QuestionFileReading reading = readQuestionText(QuestionFormat::Gift,
+                                                 "$CATEGORY: Ruth\n\nA {=a}\n\nB {}\n\n"
+                                                 "$CATEGORY: Exodus\n\nC {=c}\n\nD {=x->y}\n");
+  ASSERT_EQ(keepCategory(reading, "exodus"), std::nullopt);
+  EXPECT_EQ(checkReport("r.gift", reading),
+            "r.gift: 1 question\n"
+            "r.gift: category \"Exodus\": 1 question\n"
+            "r.gift: 1 question left out: a matching question (1)\n"
+            "r.gift:11: left out: a matching question\n");
+  EXPECT_EQ(questionListing("r.gift", reading),
+            "r.gift:9: C?\n  category: Exodus\n  answer: \"c\", in any letter case\n");
+  EXPECT_EQ(keepCategory(reading, "Numbers"),
+            "no category \"Numbers\" in the file; it has "
+            "\"Ruth\", \"Exodus\"");
 }
 
 }  // namespace

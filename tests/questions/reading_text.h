@@ -60,6 +60,9 @@ inline std::vector<std::string> describe(const QuestionFileReading& reading) {
       case Judging::Choice:
         line += "choice:";
         break;
+      case Judging::Choices:
+        line += "choices:";
+        break;
     }
     if (q.judging == Judging::NumberInRange) {
       for (std::uint32_t i = 0; i < q.answerCount; ++i) {
@@ -74,6 +77,8 @@ inline std::vector<std::string> describe(const QuestionFileReading& reading) {
                 feedbackText(list, a.feedback);
       }
     }
+    if (q.generalFeedback.size > 0)
+      line += " | feedback: " + std::string(textOf(list, q.generalFeedback));
     lines.push_back(line);
   }
   for (const FileNote& note : reading.errors) {

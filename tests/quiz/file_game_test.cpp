@@ -4,6 +4,7 @@
 #include <string>
 
 #include "questions/csv_reader.h"
+#include "questions/gift_reader.h"
 #include "quiz/quiz_flow.h"
 #include "tests/quiz/game_fixture.h"
 
@@ -85,6 +86,57 @@ TEST(FileGame, AsksEveryQuestionOfTheFileOnce) {
            "You answered  1 questions correctly, out of  3  asked.",
        }) {
     EXPECT_EQ(rows.count(expected), 1u) << expected;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A teacher's file gets its own words: its name and count on the title, the rules of the kinds
+// of question it holds, no "?" after a question's own punctuation, the general feedback after
+// the verdict, and a rating for any subject; the built-in game's rules and ratings are not shown.
+TEST(FileGame, ATeachersFileGetsItsOwnWords) {
+  QuestionFileReading file = readGiftQuestions(
+      "Elijah met the prophets of Baal on Mount {=Carmel}.\n\n"
+      "Who ran from Nineveh? {~Elijah =Jonah ####Jonah ran away from God.}\n");
+  ASSERT_TRUE(file.errors.empty());
+  file.list.name = "lessons/prophets.gift";
+  ManualSoundClock clock;
+  ToneQueue tones{clock};
+  TranscriptTerminal terminal;
+  TextConsole console{terminal};
+  RandomSource random;
+  AskedMarks marks;
+  TuneState tunes;
+  QuizServices services{console,     random, marks, tunes, tones,
+                        NoonSeconds, {},     false, {},    &file.list};
+  terminal.pushLine("2");
+  RandomSource replay{seedFromTimeOfDay(NoonSeconds)};
+  AskedMarks replayMarks;
+  clearMarks(replayMarks, 2);
+  for (int asked = 1; asked <= 2; ++asked) {
+    terminal.pushLine(drawQuestion(replay, replayMarks) == 1 ? "Sinai" : "Jonah");
+    if (asked == 1) nextRandom(replay);  // a right answer's reward tune, if the first was right
+  }
+  terminal.pushLine("n");
+  runQuiz(services);
+  const std::set<std::string>& rows = terminal.rows;
+  for (const std::string expected : {
+           "This game asks the 2 questions of prophets.",
+           "1. Type each answer as the file spells it; capitals do not count.",
+           "2. For a multiple choice, type the letter of your choice, or its text.",
+           "Elijah met the prophets of Baal on Mount _____. Sinai",
+           "Jonah ran away from God.",
+           "Do you know there is a shortage of religious school teachers?",
+       }) {
+    const bool builtInWords = expected.starts_with("Do you know");
+    EXPECT_EQ(rows.count(expected), builtInWords ? 0u : 1u) << expected;
+  }
+  EXPECT_EQ(rows.count("Good work: more than half of them right!"), 1u);
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.find("one word"), std::string::npos) << row;
+    EXPECT_EQ(row.find("Carmel.?"), std::string::npos) << row;
   }
 }
 

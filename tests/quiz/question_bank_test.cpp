@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/text_console.h"
+#include "tests/support/bank_record.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_terminal.h"
 
@@ -67,7 +68,7 @@ bool isSample(int number) {
 
 TEST(QuestionBank, SampleRecordsStandVerbatimAtTheirNumbers) {
   for (const Sample& s : Samples) {
-    const QuestionRecord& r = fetchQuestion(s.number);
+    const QuestionRecord& r = bankRecord(s.number);
     EXPECT_EQ(r.question, s.record.question) << s.number;
     EXPECT_EQ(r.answer, s.record.answer) << s.number;
     EXPECT_EQ(r.reference, s.record.reference) << s.number;
@@ -77,7 +78,7 @@ TEST(QuestionBank, SampleRecordsStandVerbatimAtTheirNumbers) {
 TEST(QuestionBank, EveryRecordFollowsTheConventions) {
   std::set<std::string> questions;
   for (int n = 1; n <= QuestionBankSize; ++n) {
-    const QuestionRecord& r = fetchQuestion(n);
+    const QuestionRecord& r = bankRecord(n);
     SCOPED_TRACE("record " + std::to_string(n) + ": " + std::string(r.question));
     EXPECT_TRUE(printable(r.question) && printable(r.answer) && printable(r.reference));
     EXPECT_GE(r.question.size(), 20u);
@@ -102,7 +103,7 @@ TEST(QuestionBank, EveryRecordButTheSamplesFitsItsRowWithTheAnswerTyped) {
   constexpr std::size_t RowColumnsBeforeTheCursor = 79;
   for (int n = 1; n <= QuestionBankSize; ++n) {
     if (isSample(n)) continue;
-    const QuestionRecord& r = fetchQuestion(n);
+    const QuestionRecord& r = bankRecord(n);
     SCOPED_TRACE("record " + std::to_string(n) + ": " + std::string(r.question));
     EXPECT_LE(r.question.size() + 2 + r.answer.size(), RowColumnsBeforeTheCursor);
     ScriptedTerminal terminal;
@@ -128,7 +129,7 @@ TEST(QuestionBank, CitationsUseOneFormPerBook) {
   // A citation is a book, a chapter and usually verses; notes may follow " -- ".
   const std::regex citation(R"(^(.+?) \d+(:\d+)?([-,:\d ]*)?( -- .*)?$)");
   for (int n = 1; n <= QuestionBankSize; ++n) {
-    const std::string reference(fetchQuestion(n).reference);
+    const std::string reference(bankRecord(n).reference);
     std::smatch match;
     if (std::regex_match(reference, match, citation)) {
       EXPECT_TRUE(books.count(match[1].str()) == 1) << "record " << n << ": " << reference;

@@ -44,16 +44,21 @@ TEST(Scoring, OnlyWholeCountsWithinTheUnaskedRecordsAreAccepted) {
   EXPECT_FALSE(isAcceptableCount(11, 10));
 }
 
+// A game's counters as the score line reads them: asked for, answered, right.
+GameCounters played(float requested, float answered, float correct) {
+  return {.requested = requested, .asked = answered, .answered = answered, .correct = correct};
+}
+
 TEST(Scoring, ScoreLinesNameEachGameThatAnsweredAQuestion) {
-  EXPECT_EQ(scoreLine(1, {5, 5, 3}), "Game 1: 3 of 5 right (60 %)");
-  EXPECT_EQ(scoreLine(2, {8, 8, 1}), "Game 2: 1 of 8 right (13 %)");
+  EXPECT_EQ(scoreLine(1, played(5, 5, 3)), "Game 1: 3 of 5 right (60 %)");
+  EXPECT_EQ(scoreLine(2, played(8, 8, 1)), "Game 2: 1 of 8 right (13 %)");
   // Cut short: the percentage of the questions answered.
-  EXPECT_EQ(scoreLine(2, {5, 2, 1}), "Game 2: 1 of 2 right (50 %), ended early");
-  EXPECT_EQ(scoreLines({{5, 5, 3}, {5, 2, 1}}),
+  EXPECT_EQ(scoreLine(2, played(5, 2, 1)), "Game 2: 1 of 2 right (50 %), ended early");
+  EXPECT_EQ(scoreLines({played(5, 5, 3), played(5, 2, 1)}),
             "Game 1: 3 of 5 right (60 %)\nGame 2: 1 of 2 right (50 %), ended early\n");
   // A game left at its first question or its count prompt has nothing to say.
-  EXPECT_EQ(scoreLines({{4, 4, 4}, {3, 0, 0}}), "Game 1: 4 of 4 right (100 %)\n");
-  EXPECT_EQ(scoreLines({{3, 0, 0}}), "");
+  EXPECT_EQ(scoreLines({played(4, 4, 4), played(3, 0, 0)}), "Game 1: 4 of 4 right (100 %)\n");
+  EXPECT_EQ(scoreLines({played(3, 0, 0)}), "");
   EXPECT_EQ(scoreLines({}), "");
 }
 

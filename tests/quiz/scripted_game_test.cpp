@@ -9,6 +9,7 @@
 #include "quiz/quiz_flow.h"
 #include "quiz/tune_strings.h"
 #include "tests/quiz/game_fixture.h"
+#include "tests/support/bank_record.h"
 #include "tests/tune/recording_tone_sink.h"
 #include "tune/tune_player.h"
 
@@ -38,10 +39,10 @@ std::string questionLine(const QuestionRecord& r, std::string_view typed) {
 class ThreeQuestionGame : public testing::Test, protected GameFixture {
  protected:
   void SetUp() override {
-    first = &fetchQuestion(replay.draw());
+    first = &bankRecord(replay.draw());
     firstReward = replay.rewardChoice();
-    second = &fetchQuestion(replay.draw());
-    third = &fetchQuestion(replay.draw());
+    second = &bankRecord(replay.draw());
+    third = &bankRecord(replay.draw());
     replay.rewardChoice();
     for (const QuestionRecord* r : {first, second, third}) {
       ASSERT_LE(r->question.size() + 2 + r->answer.size(), 80u)
@@ -176,7 +177,7 @@ std::uint64_t countPromptTickOfTheOpening() {
 TEST_F(QuizRun, AGivenCountStartsTheFirstGameWithoutThePrompt) {
   services.firstGameCount = 2;
   DrawReplay replay;
-  const QuestionRecord& first = fetchQuestion(replay.draw());
+  const QuestionRecord& first = bankRecord(replay.draw());
   terminal.pushLine(first.answer);
   terminal.pushLine("");
   terminal.pushLine("y");
@@ -333,7 +334,7 @@ TEST_F(QuizRun, AFullRunClearsTheMarksSoTheNextGameCanStart) {
 
 TEST_F(QuizRun, OneQuestionGameJudgesAndPlaysNoRewardTune) {
   DrawReplay replay;
-  const QuestionRecord& only = fetchQuestion(replay.draw());
+  const QuestionRecord& only = bankRecord(replay.draw());
   terminal.pushLine("1");
   terminal.pushLine(std::string("   ") + std::string(only.answer));  // leading spaces are dropped
   terminal.pushLine("n");
@@ -402,11 +403,11 @@ TEST(Judging, ComparesTheTypedTextExactlyUnlessForgiving) {
 // that they can be shown once the terminal is given back.
 TEST_F(QuizRun, KeepsEachGamesScoreUpToTheBreak) {
   DrawReplay replay;
-  const QuestionRecord& first = fetchQuestion(replay.draw());
+  const QuestionRecord& first = bankRecord(replay.draw());
   replay.rewardChoice();
   replay.draw();
   replay.draw();
-  const QuestionRecord& fourth = fetchQuestion(replay.draw());
+  const QuestionRecord& fourth = bankRecord(replay.draw());
   terminal.pushLine("2");
   terminal.pushLine(first.answer);
   terminal.pushLine("wrong");

@@ -14,6 +14,7 @@
 #include "quiz/quiz_run.h"
 #include "quiz/random_source.h"
 #include "sound/tone_queue.h"
+#include "tests/support/bank_record.h"
 #include "tests/support/manual_sound_clock.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_terminal.h"
@@ -89,7 +90,7 @@ int main() {
   // The draw the game makes at noon: which questions come, so that the right answers are typed.
   RandomSource replay{seedFromTimeOfDay(NoonSeconds)};
   AskedMarks replayMarks;
-  const auto next = [&] { return fetchQuestion(drawQuestion(replay, replayMarks)); };
+  const auto next = [&] { return bankRecord(drawQuestion(replay, replayMarks)); };
   const QuestionRecord first = next();
   nextRandom(replay);  // the reward tune's choice after a right answer that is not the last
   const QuestionRecord second = next();

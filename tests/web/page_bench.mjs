@@ -10,17 +10,21 @@ const root = process.argv[2] || 'build-web';
 const MeasureSeconds = 5;
 const TicksPerSecond = 100;  // the kernel's clock ticks in /proc/PID/stat
 
+// The page as a browser loads it from a site (its files, the one-file page and the packing's
+// leftovers aside), and the one-file page.
+const OneFilePage = 'talverin.html';
 function pageSize() {
   let total = 0;
   let gzipped = 0;
   for (const name of readdirSync(root)) {
     const path = join(root, name);
-    if (!statSync(path).isFile()) continue;
+    if (name === OneFilePage || !statSync(path).isFile()) continue;
     const bytes = readFileSync(path);
     total += bytes.length;
     gzipped += gzipSync(bytes, {level: 9}).length;
   }
-  return {total, gzipped};
+  const single = readFileSync(join(root, OneFilePage));
+  return {total, gzipped, single: single.length, singleGzipped: gzipSync(single, {level: 9}).length};
 }
 
 // CPU seconds used so far by every process below `pid` (the browser's, below this script).
@@ -58,7 +62,9 @@ async function cpuPercentOver(pid, seconds) {
 }
 
 const size = pageSize();
-console.log(`page size: ${(size.total / 1024).toFixed(1)} KiB, gzipped ${(size.gzipped / 1024).toFixed(1)} KiB`);
+const kib = (bytes) => (bytes / 1024).toFixed(1);
+console.log(`page size: ${kib(size.total)} KiB, gzipped ${kib(size.gzipped)} KiB`);
+console.log(`one-file page (${OneFilePage}): ${kib(size.single)} KiB, gzipped ${kib(size.singleGzipped)} KiB`);
 
 const server = await servePage(root);
 const browser = await launchBrowser();

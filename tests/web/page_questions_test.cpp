@@ -46,4 +46,17 @@ TEST(PageQuestions, AFileLargerThanTheDesktopTakesIsRefused) {
   EXPECT_EQ(read.messages, "huge.csv: larger than the 16 MB a question file may have\n");
 }
 
+TEST(PageQuestions, ACategoryKeepsItsQuestionsAndOneTheFileLacksIsRefused) {
+  const std::string gift =
+      "$CATEGORY: Torah/Exodus\n::q1:: Who led Israel out of Egypt? {=Moses}\n\n"
+      "$CATEGORY: Torah/Genesis\n::q2:: Who built the ark? {=Noah}\n\n"
+      "::q3:: Who was Abraham's son? {=Isaac}\n";
+  const PageQuestions kept = readPageQuestions("torah.gift", gift, "genesis");
+  ASSERT_TRUE(kept.reading);
+  EXPECT_EQ(questionCount(kept.reading->list), 2);
+  const PageQuestions refused = readPageQuestions("torah.gift", gift, "Numbers");
+  EXPECT_FALSE(refused.reading);
+  EXPECT_EQ(refused.messages.rfind("torah.gift:", 0), 0U) << refused.messages;
+}
+
 }  // namespace

@@ -41,18 +41,33 @@ export async function launchBrowser() {
 // minute after five minutes; longer than the tone queue holds music (some 8 s of a tune).
 const ThrottledTimerMs = 10000;
 
+// A hidden tab's timers fire no sooner than this.
+const HiddenTimerMs = 1000;
+
 // A fresh page of its own context: the local time of day fixed at `clock` (a Date) when given,
 // so that the game's random draw is known; `throttled`: the page's timers fire late, as a hidden
-// tab's do (headless Chromium never hides a tab).
+// tab's do (headless Chromium never hides a tab); `hidden`: the page is told it is hidden, and its
+// timers are held to a second, as a hidden tab's are.
+// `touch`: a phone's screen, touched, not clicked.
 export async function openPage(browser, url,
-                               {clock, throttled = false, viewport = {width: 1280, height: 800}} = {}) {
-  const context = await browser.newContext({timezoneId: 'UTC', viewport});
+                               {clock, throttled = false, viewport = {width: 1280, height: 800},
+                                touch = false, hidden = false} = {}) {
+  const context = await browser.newContext({timezoneId: 'UTC', viewport, hasTouch: touch,
+                                            isMobile: touch});
   const page = await context.newPage();
   if (throttled) {
     await page.addInitScript((lateMs) => {
       const plain = window.setTimeout;
       window.setTimeout = (run, ms, ...args) => plain(run, Math.max(ms || 0, lateMs), ...args);
     }, ThrottledTimerMs);
+  }
+  if (hidden) {
+    await page.addInitScript((heldMs) => {
+      const plain = window.setTimeout;
+      window.setTimeout = (run, ms, ...args) => plain(run, Math.max(ms || 0, heldMs), ...args);
+      Object.defineProperty(document, 'hidden', {get: () => true});
+      Object.defineProperty(document, 'visibilityState', {get: () => 'hidden'});
+    }, HiddenTimerMs);
   }
   page.on('pageerror', (error) => console.error('page error:', error.message));
   if (clock) await page.clock.setFixedTime(clock);

@@ -1,0 +1,191 @@
+#include "console/posix_plain_terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "console/locale_encoding.h"
+#include "run/posix_hand_over.h"
+#include "sound/game_clock.h"
+
+namespace {
+
+// What giving the terminal back may wait for a terminal that takes nothing (output held): none
+// at all on a signal that ends the run, a moment for Ctrl+Z, a little longer at the normal end.
+constexpr long ExitWriteMs = 0;
+constexpr long SuspendWriteMs = 200;
+constexpr long RestoreWriteMs = 500;
+constexpr std::int64_t MillisecondNs = 1'000'000;
+// How often a run in the background that cannot wait stopped looks whether it has been given
+// the terminal.
+constexpr int ForegroundLookMs = 250;
+
+
+bool utf8Locale() {
+  return localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
+}  // namespace
+
+PlainTerminal::PlainTerminal(RunSignals& signals) : signals_(signals), transcript_(utf8Locale()) {
+  termios found{};
+  const bool haveModes = tcgetattr(STDIN_FILENO, &found) == 0;
+  const termios game = gameModes(found);
+  // Nothing to write on the way out or in: only the modes change hands.
+  beginHandOver({}, {}, haveModes ? &found : nullptr, haveModes ? &game : nullptr);
+  if (haveModes && inForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &game);
+}
+
+PlainTerminal::~PlainTerminal() { restore(); }
+
+void PlainTerminal::restore() {
+  if (restored_) return;
+  if (lineOpen_) send("\n");
+  restored_ = true;
+  if (handOverActive()) giveTerminalBack(RestoreWriteMs);
+  endHandOver();
+}
+
+void PlainTerminal::serviceSignals() {
+  if (serving_) return;
+  serving_ = true;
+  for (;;) {
+    const RunSignals::Pending pending = signals_.take();
+    if (pending.fatal != 0) dieOf(pending.fatal);
+    for (int i = 0; i < pending.breaks; ++i) {
+      breakRequested_ = true;
+      ++breakRequests_;
+      if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
+    }
+    if (pending.continued && !restored_) takeTerminalAgain(SuspendWriteMs);
+    if (pending.suspend) {
+      suspend();
+      continue;
+    }
+    if (restored_ || inForeground()) break;
+    // In the background: stopped, as the kernel stops a job that sets its terminal's modes,
+    // until the shell's fg continues the run; with SIGTTOU ignored, a look now and then.
+    if (cannotStop_) {
+      poll(nullptr, 0, ForegroundLookMs);
+      takeTerminalAgain(SuspendWriteMs);
+      continue;
+    }
+    if (hooks_.stopping) hooks_.stopping(GameClock::monotonicNs());
+    signals_.stopUntilContinued(SIGTTOU);
+    if (hooks_.resumed) hooks_.resumed(GameClock::monotonicNs());
+    cannotStop_ = !signals_.continuePending();
+  }
+  serving_ = false;
+}
+
+void PlainTerminal::dieOf(int signal) {
+  if (!restored_ && handOverActive()) giveTerminalBack(ExitWriteMs);
+  restored_ = true;
+  dieOfSignal(signal);
+}
+
+// Ctrl+Z: the shell gets the terminal and its modes while the run is stopped; nothing is
+// redrawn afterwards, the game's lines stay where they were written.
+void PlainTerminal::suspend() {
+  if (!restored_) giveTerminalBack(SuspendWriteMs);
+  if (hooks_.stopping) hooks_.stopping(GameClock::monotonicNs());
+  signals_.stopUntilContinued(SIGTSTP);
+  if (hooks_.resumed) hooks_.resumed(GameClock::monotonicNs());
+}
+
+// Writes through the non-blocking descriptor; while the terminal takes nothing (Ctrl+S),
+// signals are still acted on.
+void PlainTerminal::send(std::string_view bytes) {
+  if (outputClosed_ || bytes.empty()) return;
+  lineOpen_ = bytes.back() != '\n';
+  const int fd = terminalOutput();
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      outputClosed_ = true;
+      return;
+    }
+    std::array<pollfd, 2> watch{{{fd, POLLOUT, 0}, {signals_.wakeDescriptor(), POLLIN, 0}}};
+    if (poll(watch.data(), watch.size(), -1) < 0) continue;
+    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      outputClosed_ = true;
+      return;
+    }
+    if ((watch[1].revents & POLLIN) != 0) {
+      if (serving_) {
+        if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
+      } else {
+        serviceSignals();
+      }
+    }
+  }
+}
+
+void PlainTerminal::present(const Screen& screen) {
+  if (restored_) return;
+  serviceSignals();  // in the background: stopped here until given the terminal
+  send(transcript_.follow(screen));
+}
+
+void PlainTerminal::showClosingLine(std::string_view text) {
+  if (restored_ || text.empty()) return;
+  std::string line = lineOpen_ ? "\n" : "";
+  line += text;
+  line += '\n';
+  send(line);
+}
+
+void PlainTerminal::waitUntil(std::int64_t deadlineNs) {
+  serviceSignals();
+  const std::int64_t left = deadlineNs - GameClock::monotonicNs();
+  if (left <= 0) return;
+  pollfd watch{signals_.wakeDescriptor(), POLLIN, 0};
+  const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;
+  poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT32_MAX)));
+  serviceSignals();
+}
+
+Key PlainTerminal::waitKey() {
+  bool paused = false;
+  for (;;) {
+    serviceSignals();
+    if (breakRequested_) {
+      breakRequested_ = false;
+      return {KeyKind::Break, 0};
+    }
+    if (const std::optional<Key> key = keyboard_.nextKey(paused)) return *key;
+    if (keyboard_.ended()) return {KeyKind::EndOfInput, 0};
+    paused = !keyboard_.await(signals_.wakeDescriptor(), true, keyboard_.escapeWaitMs());
+  }
+}
+
+std::optional<Key> PlainTerminal::takeReadyKey() {
+  if (takeBreakRequest()) return Key{KeyKind::Break, 0};
+  for (;;) {
+    if (const std::optional<Key> key = keyboard_.nextKey(false)) return key;
+    if (keyboard_.closed() || !keyboard_.readAvailable()) return std::nullopt;
+  }
+}
+
+bool PlainTerminal::takeBreakRequest() {
+  serviceSignals();
+  const bool requested = breakRequested_;
+  breakRequested_ = false;
+  return requested;
+}
+
+void PlainTerminal::discardPendingKeys() {
+  keyboard_.discard();
+  if (inForeground()) tcflush(STDIN_FILENO, TCIFLUSH);
+}
