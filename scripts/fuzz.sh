@@ -5,22 +5,41 @@
 # finds a crash, a broken invariant, a leak or an input that runs too long; the input that did it
 # and the run's log are left in build-fuzz/fuzz-runs/<target>/; build-fuzz/tests/fuzz/<target>
 # <input> runs that one input again.
-# Usage: scripts/fuzz.sh [seconds-per-target]   (default 20)
+# Usage: scripts/fuzz.sh [seconds-per-target]   (default 20): configure, build and run
+#        scripts/fuzz.sh configure | build | targets | run [seconds-per-target]
+#   scripts/test.sh configures, builds the targets side by side with its other builds, then runs.
 set -eu
 cd "$(dirname "$0")/.."
+mode=all
+case "${1:-}" in
+configure | build | targets | run)
+    mode=$1
+    shift
+    ;;
+esac
+doing() { [ "$mode" = all ] || [ "$mode" = "$1" ]; }
 seconds="${1:-20}"
 build=build-fuzz
 runs="$build/fuzz-runs"
 input_timeout=10  # seconds one input may take before it counts as a hang
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTALVERIN_FUZZ=ON >/dev/null
 targets=""
 for source in tests/fuzz/*_fuzz.cpp; do
     targets="$targets $(basename "$source" .cpp)"
 done
-# shellcheck disable=SC2086  # one word per target
-cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
+if [ "$mode" = targets ]; then
+    echo "$targets"
+    exit 0
+fi
+if doing configure; then
+    cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTALVERIN_FUZZ=ON >/dev/null
+fi
+if doing build; then
+    # shellcheck disable=SC2086  # one word per target
+    cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
+fi
+doing run || exit 0
 
 rm -rf "$runs"
 for target in $targets; do

@@ -13,24 +13,56 @@
 # depending on the path and environment the binary is started with; and their harness hands the
 # game a fixed environment, so no sanitizer options reach it. The harness's own tests do run.
 #
-# Usage: scripts/sanitize.sh
+# Usage: scripts/sanitize.sh [configure|build|test]
+#   without an argument: all three in turn; scripts/test.sh configures, builds the trees side by
+#   side with its other builds, then tests. `scripts/sanitize.sh targets` prints the ThreadSanitizer
+#   tree's targets.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+mode="${1:-all}"
+case "$mode" in
+configure | build | test | all | targets) ;;
+*)
+    echo "usage: scripts/sanitize.sh [configure|build|test]" >&2
+    exit 2
+    ;;
+esac
+doing() { [ "$mode" = all ] || [ "$mode" = "$1" ]; }
 
 step() { printf '\n== %s (%ss so far)\n' "$1" "$(($(date +%s) - started))"; }
 started=$(date +%s)
 
-# --- AddressSanitizer and UndefinedBehaviorSanitizer -------------------------------------------
-step "AddressSanitizer + UndefinedBehaviorSanitizer: build"
 asan="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# g++ warns of maybe-uninitialized values inside the standard library under the sanitizers'
-# instrumentation; those warnings are known to be false there. The package test is left to the
-# normal build: it builds the package from source, without the sanitizers.
-cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$asan -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$asan" \
-    -DTALVERIN_PACKAGE_TEST=OFF >/dev/null
-cmake --build build-asan -j"$jobs" >/dev/null
+tsan_suites="sound_tests audio_tests audio_device_tests tune_tests quiz_tests"
+# g++ links the runtime as a shared library, so a test's own operator new (the allocation
+# counting of tune_tests) replaces the runtime's; clang's static runtime clashes with it.
+tsan="-fsanitize=thread -fno-omit-frame-pointer"
+if [ "$mode" = targets ]; then
+    echo "$tsan_suites"
+    exit 0
+fi
+
+if doing configure; then
+    # g++ warns of maybe-uninitialized values inside the standard library under the sanitizers'
+    # instrumentation; those warnings are known to be false there. The package test is left to
+    # the normal build: it builds the package from source, without the sanitizers.
+    cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS="$asan -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$asan" \
+        -DTALVERIN_PACKAGE_TEST=OFF >/dev/null
+    cmake -S . -B build-tsan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS="$tsan -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+        >/dev/null
+fi
+if doing build; then
+    step "AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer: build"
+    cmake --build build-asan -j"$jobs" >/dev/null
+    # shellcheck disable=SC2086  # one word per target
+    cmake --build build-tsan -j"$jobs" --target $tsan_suites >/dev/null
+fi
+doing test || exit 0
+
+# --- AddressSanitizer and UndefinedBehaviorSanitizer -------------------------------------------
 
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 ASAN_OPTIONS="$ASAN_OPTIONS:strict_init_order=1:strict_string_checks=1"
@@ -61,16 +93,6 @@ else
 fi
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
-step "ThreadSanitizer: build"
-tsan_suites="sound_tests audio_tests audio_device_tests tune_tests quiz_tests"
-# g++ links the runtime as a shared library, so a test's own operator new (the allocation
-# counting of tune_tests) replaces the runtime's; clang's static runtime clashes with it.
-tsan="-fsanitize=thread -fno-omit-frame-pointer"
-cmake -S . -B build-tsan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$tsan -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$tsan" >/dev/null
-# shellcheck disable=SC2086  # one word per target
-cmake --build build-tsan -j"$jobs" --target $tsan_suites >/dev/null
-
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export TSAN_OPTIONS
 # ThreadSanitizer wants a memory layout that some kernels' address randomisation breaks; it then

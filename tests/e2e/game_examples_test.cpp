@@ -46,7 +46,8 @@ void playExample(const std::string& file, const std::vector<ExampleQuestion>& qu
   const int total = static_cast<int>(questions.size());
   const int count = asking > 0 ? asking : total;
   SessionOptions options = gameOptions();
-  options.command = {TALVERIN_PATH, "--bank", path};
+  // Only the words are read: no sound device, and the end does not wait for the closing tune.
+  options.command = {TALVERIN_PATH, "--silent", "--bank", path};
   if (asking > 0) {
     options.command = {TALVERIN_PATH,          "--silent", "--count",
                        std::to_string(asking), "--bank",   path};

@@ -60,7 +60,11 @@ TEST(GamePlay, TitleScreenThenCountPromptInCyan) {
 }
 
 TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
-  VtSession game(gameOptions());
+  // Only the words are read: no sound device, and the end does not wait for the closing tune
+  // (the tests of the sound hear it play out).
+  SessionOptions options = gameOptions();
+  options.command.push_back("--silent");
+  VtSession game(options);
   GameReplay replay;
   ASSERT_TRUE(game.waitForCursorVisible());
   game.type("2\r");
@@ -110,7 +114,6 @@ TEST(GamePlay, RightAndWrongAnswersThenAnotherGameAndOut) {
   ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
   ASSERT_TRUE(game.waitForCursorVisible());
   game.type("n\r");
-  // The closing tune (about 13 s) plays out before the program exits.
   EXPECT_EQ(game.waitForExit(40s), exitedWith(0));
   EXPECT_EQ(game.modesAfterExit(), game.modesBeforeStart());
   EXPECT_FALSE(game.altScreenActive());

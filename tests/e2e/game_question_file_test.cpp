@@ -164,7 +164,8 @@ TEST_F(QuestionFiles, MarksStayOnTheirLettersAndWideCharactersTakeTwoCells) {
   const std::string path = write(
       "he.csv", "What does " + shalom + " (\xE4\xB8\xAD\xE6\x96\x87) mean," + shalom + ",r\n");
   SessionOptions options = gameOptions();
-  options.command = {TALVERIN_PATH, "--bank", path};
+  // Only the words are read: no sound device, and the end does not wait for the closing tune.
+  options.command = {TALVERIN_PATH, "--silent", "--bank", path};
   VtSession game(options);
   ASSERT_TRUE(game.waitForText("There are  1  questions available.", 15s)) << game.dump();
   ASSERT_TRUE(game.waitForCursorVisible());
@@ -173,7 +174,10 @@ TEST_F(QuestionFiles, MarksStayOnTheirLettersAndWideCharactersTakeTwoCells) {
   ASSERT_TRUE(game.waitForText(prompt)) << game.dump();
   ASSERT_TRUE(game.waitForCursorVisible());
   // "What does " is 10 cells, the word 4 letters, " (" 2, the two wide characters 4, ") mean? " 8.
-  EXPECT_EQ(game.cursor().column, 29) << game.dump();
+  // The cursor is moved there after the row is written, and may come in a later read.
+  EXPECT_TRUE(game.waitFor([](const VtSession& s) { return s.cursor().column == 29; }, 5s,
+                           "the cursor in column 29"))
+      << game.dump();
   game.type(shalom + "\r");
   ASSERT_TRUE(game.waitForText("CORRECT ANSWER! Excellent. It's in r")) << game.dump();
   ASSERT_TRUE(game.waitForText("Would you like to play again (y/n)? "));
@@ -276,7 +280,8 @@ TEST_P(BankGame, PlaysEveryQuestionOfTheFileOnce) {
   const std::size_t f = GetParam();
   {
     SessionOptions options = gameOptions();
-    options.command = {TALVERIN_PATH, "--bank", paths[f]};
+    // Only the words are read: no sound device, and the end does not wait for the closing tune.
+    options.command = {TALVERIN_PATH, "--silent", "--bank", paths[f]};
     VtSession game(options);
     ASSERT_TRUE(game.waitForText("T A L V E R I N"));
     ASSERT_TRUE(game.waitForText(

@@ -205,6 +205,13 @@ TEST_P(GameOnTerminalKind, TitleScreenIsExactAndNothingScrolls) {
   options.environment["TERM"] = kind.term;
   VtSession game(options);
   ASSERT_TRUE(game.waitForText(TitleLastText));
+  // The rows below the title's last come later in the same frame, and may come in a later read.
+  if (kind.colours) {
+    EXPECT_TRUE(game.waitFor(
+        [](const VtSession& s) { return nearestPcColour(s.cell(25, 79).background) == 3; },
+        std::chrono::seconds(5), "row 25 in cyan"))
+        << game.dump();
+  }
   EXPECT_EQ(game.rowTrimmed(1), TitleFirstRow) << game.dump();
   EXPECT_EQ(game.rowTrimmed(18),
             "3. Enter word answers in lower case, with no period afterwards. Capitalize first");

@@ -1,11 +1,9 @@
 #include "tests/e2e/recorded_game.h"
 
-#include <thread>
-
 namespace e2e {
 namespace {
 
-// What the server still held when the game ended reaches the sink by then.
+// What the server still held when the game ended reaches the sink within this much of its time.
 constexpr std::chrono::milliseconds RecordingTail{500};
 
 }  // namespace
@@ -20,8 +18,7 @@ RecordedGame playAndRecord(SessionOptions options, const AudioServer& server,
     run.game = playOneWrongAnswer(game, steps);
     run.screen = game.dump();
   }
-  std::this_thread::sleep_for(RecordingTail);
-  recording.stop();
+  recording.stopAfter(RecordingTail);
   run.samples = recording.samples();
   return run;
 }

@@ -88,6 +88,17 @@ void ServerRecording::readUntilEnd() {
   }
 }
 
+void ServerRecording::stopAfter(std::chrono::milliseconds tail, std::chrono::milliseconds bound) {
+  const std::size_t wanted =
+      sampleCount() +
+      static_cast<std::size_t>(CaptureRateHz * static_cast<double>(tail.count()) / 1000.0);
+  const Clock::time_point deadline = Clock::now() + bound;
+  while (sampleCount() < wanted && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stop();
+}
+
 std::vector<float> ServerRecording::samples() const {
   std::lock_guard<std::mutex> hold(lock_);
   return samples_;

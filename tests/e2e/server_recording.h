@@ -32,6 +32,11 @@ class ServerRecording {
 
   // Ends the recording; what was recorded stays.
   void stop();
+  // Records on until `tail` more of the sink's time has arrived than has now (what the server
+  // still held reaches the sink in that time, however late a loaded machine runs the server or
+  // the recorder), for at most `bound`; then stops.
+  void stopAfter(std::chrono::milliseconds tail,
+                 std::chrono::milliseconds bound = std::chrono::seconds(10));
   // Everything recorded so far.
   std::vector<float> samples() const;
   std::size_t sampleCount() const;

@@ -556,9 +556,8 @@ void playLosingTheServer(AudioServer& server, OneQuestionSteps steps, LostServer
     lost.run.game = playOneWrongAnswer(game, steps);
     lost.run.screen = game.dump();
   }
-  std::this_thread::sleep_for(500ms);
   if (lost.recording) {
-    lost.recording->stop();
+    lost.recording->stopAfter(500ms);
     lost.run.samples = lost.recording->samples();
   }
 }
@@ -649,8 +648,7 @@ SlowLinkRun playBehindASlowLink(std::chrono::milliseconds eachWay) {
     run.game = playOneWrongAnswer(game);
     run.screen = game.dump();
   }
-  std::this_thread::sleep_for(500ms);
-  recording.stop();
+  recording.stopAfter(500ms);
   EXPECT_TRUE(run.game.failure.empty()) << run.game.failure;
   return {heardShare(recording.samples(), CaptureRateHz, oneWrongAnswerGame()), run.screen};
 }

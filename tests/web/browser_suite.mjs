@@ -579,6 +579,7 @@ const tests = {
       await waitFor(page, () => /^ruth\.gift: \d+ question/.test(
           document.getElementById('messages').textContent));
       await page.keyboard.press('Enter');
+      // The prompt follows the file's own title screen, which may be shorter than the screen.
       await waitForScreen(page, () => /There are +\d+ +questions available/.test(
           talverin.screen()[talverin.cursor().row - 1] ?? ''), 'the file\'s count prompt');
       await page.keyboard.press('Control+C');
