@@ -134,7 +134,7 @@ void XmlReader::readQuestion(const XmlElement& question) {
   }
   std::optional<std::string> text = shown(question, "questiontext");
   if (!text) return;
-  if (text->empty()) return error(line_, "a question without its text");
+  if (withoutFinalQuestionMark(*text).empty()) return error(line_, "a question without its text");
   std::optional<std::string> general = shown(question, "generalfeedback");
   if (!general) return;
 

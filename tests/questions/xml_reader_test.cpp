@@ -120,6 +120,9 @@ TEST(MoodleXmlReader, RefusesWhatIsNoQuizByLine) {
       {"an empty question",
        quiz(question("shortanswer", "", answer("100", "x"))),
        {"3 error: a question without its text"}},
+      {"a question of nothing but its question mark",
+       quiz(question("numerical", "?", answer("100", "1"))),
+       {"3 error: a question without its text"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describe(readMoodleXmlQuestions(c.text)), c.read) << c.what;
