@@ -18,8 +18,9 @@ esac
 top="$PWD/build-web/third-party"
 prefix="$top/prefix"
 stamp="$prefix/.$name.installed"
-# The page downloads the library's code before it plays: built for size.
-set -- -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG" "$@"
+# The page downloads the library's code before it plays: built for size, as bitcode that the
+# game's link optimises with its own code (what the page never calls goes).
+set -- -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG" "$@"
 # A library is built again when its options change; the stamp holds those it was built with.
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ] && exit 0
 mkdir -p "$top/$name"
