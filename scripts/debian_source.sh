@@ -3,7 +3,7 @@
 # fetched with apt-get source (checked against the signed archive, as apt checks every package)
 # into build-web/third-party/, unpacked with Debian's patches, built with the library's own CMake
 # and installed into build-web/third-party/prefix, where web/CMakeLists.txt finds it. A library
-# already installed there is left as it is.
+# already installed there with the same options is left as it is.
 # Usage: scripts/debian_source.sh NAME [CMAKE OPTION...]
 #   NAME  the Debian source package (utf8proc, libxml2)
 #   the options are passed to the library's CMake, e.g. -DLIBXML2_WITH_PYTHON=OFF
@@ -18,7 +18,11 @@ esac
 top="$PWD/build-web/third-party"
 prefix="$top/prefix"
 stamp="$prefix/.$name.installed"
-[ -f "$stamp" ] && exit 0
+# The page downloads the library's code before it plays: built for size, as bitcode that the
+# game's link optimises with its own code (what the page never calls goes).
+set -- -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG" "$@"
+# A library is built again when its options change; the stamp holds those it was built with.
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ] && exit 0
 mkdir -p "$top/$name"
 cd "$top/$name"
 # One unpacked tree a package: a new version in the archive is fetched into a fresh folder.
@@ -26,8 +30,10 @@ if ! ls -d "$name"-*/ >/dev/null 2>&1; then
     apt-get source -q --only-source "$name" >&2
 fi
 source_dir="$(ls -d "$PWD/$name"-*/ | head -n 1)"
+# A fresh build tree, so that no option of an earlier build stays in its cache.
+rm -rf "$PWD/build"
 emcmake cmake -S "$source_dir" -B "$PWD/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
 cmake --build "$PWD/build" -j"${WEB_JOBS:-4}" >/dev/null
 cmake --install "$PWD/build" >/dev/null
-touch "$stamp"
+printf '%s\n' "$*" > "$stamp"
