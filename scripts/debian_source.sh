@@ -5,7 +5,7 @@
 # and installed into build-web/third-party/prefix, where web/CMakeLists.txt finds it. A library
 # already installed there is left as it is.
 # Usage: scripts/debian_source.sh NAME [CMAKE OPTION...]
-#   NAME  the Debian source package (utf8proc, libxml2)
+#   NAME  the Debian source package (utf8proc, libxml2; nettle, which is only unpacked)
 #   the options are passed to the library's CMake, e.g. -DLIBXML2_WITH_PYTHON=OFF
 set -eu
 cd "$(dirname "$0")/.."
@@ -26,6 +26,13 @@ if ! ls -d "$name"-*/ >/dev/null 2>&1; then
     apt-get source -q --only-source "$name" >&2
 fi
 source_dir="$(ls -d "$PWD/$name"-*/ | head -n 1)"
+# A library without a CMake build (nettle) is only unpacked: web/CMakeLists.txt compiles the few
+# files of it the page needs.
+if [ ! -f "$source_dir/CMakeLists.txt" ]; then
+    mkdir -p "$prefix"
+    touch "$stamp"
+    exit 0
+fi
 emcmake cmake -S "$source_dir" -B "$PWD/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
 cmake --build "$PWD/build" -j"${WEB_JOBS:-4}" >/dev/null
