@@ -261,10 +261,11 @@ const tests = {
     });
   },
 
-  // ?forgiving: the first question's answer in capitals with spaces around it is right.
+  // ?forgiving: the first question's answer in capitals with spaces around it is right. With
+  // ?no-history, nothing of it is kept (an answer is kept before its verdict shows).
   async forgiving() {
     const expected = JSON.parse(execFileSync(process.env.TALVERIN_EXPECTED_SCREENS, {encoding: 'utf8'}));
-    await withPage('?silent&forgiving', async (page) => {
+    await withPage('?silent&forgiving&no-history', async (page) => {
       await page.keyboard.press('Enter');
       await waitForCountPrompt(page);
       await page.keyboard.type('1');
@@ -274,6 +275,7 @@ const tests = {
       await page.keyboard.press('Enter');
       await waitForScreen(page, () => talverin.screen().some((r) => r.startsWith('CORRECT ANSWER!')),
                           'the verdict of a right answer', 30000);
+      assert.equal(await page.evaluate(() => localStorage.getItem('talverin.history')), null);
     });
   },
 
