@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/review_plan.h"
 #include "history/game_history.h"
 #include "history/history_store.h"
 #include "questions/question_list.h"
@@ -20,20 +21,6 @@ std::unique_ptr<HistoryStore> openHistoryStore(std::string& problem);
 // The source the history files a run's questions under: the built-in bank, or a question file by
 // the digest of its bytes.
 std::string questionSource(const std::string& bankFile, const QuestionList& questions);
-
-// A question's digest in the history, by its texts.
-std::string questionDigestOf(const QuestionList& questions, int recordNumber);
-
-// What --review asks first: the records due again (most overdue first), then those never
-// answered, in the list's order; and what the player is told afterwards about the history's
-// reading (damaged lines), if anything.
-struct ReviewPlan {
-  std::vector<int> due;
-  std::vector<int> fresh;
-  std::string notice;
-};
-ReviewPlan planReview(HistoryStore& store, const QuestionList& questions, const std::string& source,
-                      std::int64_t now);
 
 // This run's part in the history: the store, the answers being kept, what --review asks first
 // and what the player is told after the game.

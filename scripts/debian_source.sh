@@ -5,7 +5,7 @@
 # and installed into build-web/third-party/prefix, where web/CMakeLists.txt finds it. A library
 # already installed there with the same options is left as it is.
 # Usage: scripts/debian_source.sh NAME [CMAKE OPTION...]
-#   NAME  the Debian source package (utf8proc, libxml2)
+#   NAME  the Debian source package (utf8proc, libxml2; nettle, which is only unpacked)
 #   the options are passed to the library's CMake, e.g. -DLIBXML2_WITH_PYTHON=OFF
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,6 +30,14 @@ if ! ls -d "$name"-*/ >/dev/null 2>&1; then
     apt-get source -q --only-source "$name" >&2
 fi
 source_dir="$(ls -d "$PWD/$name"-*/ | head -n 1)"
+# A library without a CMake build (nettle) is only unpacked: web/CMakeLists.txt compiles the few
+# files of it the page needs.
+if [ ! -f "$source_dir/CMakeLists.txt" ]; then
+    mkdir -p "$prefix"
+    printf '%s
+' "$*" > "$stamp"
+    exit 0
+fi
 # A fresh build tree, so that no option of an earlier build stays in its cache.
 rm -rf "$PWD/build"
 emcmake cmake -S "$source_dir" -B "$PWD/build" -DCMAKE_BUILD_TYPE=Release \

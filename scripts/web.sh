@@ -28,6 +28,8 @@ out=build-web
     HTML HTTP ICONV ICU LEGACY LZMA MODULES OUTPUT PATTERN PROGRAMS PUSH PYTHON READER REGEXPS \
     SCHEMAS SCHEMATRON TESTS THREADS VALID WRITER XINCLUDE XPATH XPTR ZLIB; do
     printf ' -DLIBXML2_WITH_%s=OFF' "$feature"; done)
+# nettle's SHA-256, for the history's digests: unpacked only, web/CMakeLists.txt compiles it.
+./scripts/debian_source.sh nettle
 emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"

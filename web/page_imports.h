@@ -39,6 +39,15 @@ std::size_t talverin_page_question_length();
 void talverin_page_question_copy(char* name, char* bytes);
 }
 
+extern "C" {
+// The player's history in the browser's storage: adds one whole line (newline included), 1 when
+// kept, 0 when the storage refused it; the whole history's length in bytes (-1 when the page has
+// no storage), which talverin_page_history_copy then copies into a buffer of that size.
+int talverin_page_history_append(const char* line, std::size_t length);
+int talverin_page_history_length();
+void talverin_page_history_copy(char* bytes);
+}
+
 // The bits of talverin_page_options().
 enum PageOption : int {
   PageSilent = 1,        // ?silent: no sound at all, nothing waits for music

@@ -29,6 +29,17 @@ mergeInto(LibraryManager.library, {
   talverin_page_ended: function (summary, length) {
     Module.page.ended(new TextDecoder().decode(HEAPU8.subarray(summary, summary + length)));
   },
+  talverin_page_history_append: function (line, length) {
+    const text = new TextDecoder().decode(HEAPU8.subarray(line, line + length));
+    return Module.page.appendHistory(text) ? 1 : 0;
+  },
+  talverin_page_history_length: function () {
+    Module.page.historyBytes = Module.page.loadHistory();
+    return Module.page.historyBytes === null ? -1 : Module.page.historyBytes.length;
+  },
+  talverin_page_history_copy: function (bytes) {
+    HEAPU8.set(Module.page.historyBytes, bytes);
+  },
   talverin_page_options: function () {
     return Module.page.options;
   },

@@ -3,17 +3,25 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/review_plan.h"
 #include "console/small_window_notice.h"
+#include "history/answer_history.h"
+#include "history/content_digest.h"
+#include "history/game_history.h"
 #include "questions/question_file.h"
 #include "quiz/game_score.h"
 #include "quiz/quiz_run.h"
 #include "text/cell_width.h"
 #include "web/page_clock.h"
+#include "web/page_history_store.h"
 #include "web/page_imports.h"
 #include "web/page_questions.h"
 #include "web/page_terminal.h"
@@ -24,16 +32,64 @@ namespace {
 // The break requests at which a break stops the music at once.
 constexpr int SilentBreakRequests = 2;
 
-PageQuestions chosenQuestions(std::string_view category) {
+// The chosen file's questions, and the history's source for them: the digest of its bytes.
+PageQuestions chosenQuestions(std::string_view category, std::string& source) {
   std::string name(talverin_page_question_name_length(), '\0');
   std::string bytes(talverin_page_question_length(), '\0');
   talverin_page_question_copy(name.data(), bytes.data());
+  source = contentDigest(bytes);
   return readPageQuestions(name, bytes, category);
+}
+
+// This run's part in the history, as the terminal game's: the browser's storage, the answers
+// being kept, and with --review what is asked first.
+struct PageRunHistory {
+  std::optional<PageHistoryStore> store;  // none with --no-history
+  std::string source;
+  std::string runId;  // this run's start time and a number of its own, as no process id is there
+  std::optional<GameHistory> answers;  // from the first answer on
+  bool review = false;
+  ReviewPlan plan;
+
+  // Tells the quiz what to ask first and where its answers go.
+  void connect(RunSettings& run, const QuestionList& questions) {
+    run.review = review;
+    run.dueRecords = plan.due;
+    run.newRecords = plan.fresh;
+    if (!store) return;
+    run.answered = [this, &questions](int gameNumber, int recordNumber, bool right) {
+      if (!answers) answers.emplace(*store, runId, source);
+      answers->record(gameNumber, questionDigestOf(questions, recordNumber), right,
+                      std::time(nullptr));
+    };
+  }
+  // What the terminal game tells on standard error after the run, for the summary.
+  std::string notices() const {
+    std::string lines;
+    for (const std::string& notice : {answers ? answers->notice() : std::string(), plan.notice}) {
+      if (!notice.empty()) lines += "talverin: " + notice + "\n";
+    }
+    return lines;
+  }
+};
+
+PageRunHistory openPageHistory(const CommandLine& settings, const QuestionList& questions,
+                               std::string source) {
+  PageRunHistory history;
+  history.review = settings.review;
+  if (settings.noHistory) return history;
+  history.store.emplace();
+  history.source = std::move(source);
+  const std::int64_t now = std::time(nullptr);
+  history.runId = std::to_string(now) + "." + std::to_string(std::random_device{}());
+  if (settings.review) history.plan = planReview(*history.store, questions, history.source, now);
+  return history;
 }
 
 // Plays the run; returns what the desktop would leave on the shell's screen: each game's score,
 // and what the question file left out.
-std::string runPage(int options, const QuestionList* questionFile, int firstGameCount) {
+std::string runPage(int options, const QuestionList* questionFile, int firstGameCount,
+                    PageRunHistory& history) {
   PageTerminal terminal;
   PageToneOutput* speaker = nullptr;  // the run's output, unless silent
   PageClock clock(
@@ -73,6 +129,7 @@ std::string runPage(int options, const QuestionList* questionFile, int firstGame
   RunSettings settings{.forgiving = (options & PageForgiving) != 0,
                        .firstGameCount = firstGameCount};
   if (questionFile != nullptr) settings.questions = questionFile;
+  history.connect(settings, questionFile != nullptr ? *questionFile : builtInQuestions());
   playRun(frontEnd, settings);
   return summary;
 }
@@ -115,7 +172,8 @@ int main(int argc, char** argv) {
   const CommandLine settings = parseCommandLine(argc, argv);
   const int options = talverin_page_options();
   PageQuestions questions;
-  if ((options & PageQuestionFile) != 0) questions = chosenQuestions(settings.category);
+  std::string source(BuiltInSource);
+  if ((options & PageQuestionFile) != 0) questions = chosenQuestions(settings.category, source);
   const QuestionList* questionFile = questions.reading ? &questions.reading->list : nullptr;
   const FirstGameCount count =
       firstGameCount(settings, questionCount(questionFile ? *questionFile : builtInQuestions()));
@@ -125,8 +183,11 @@ int main(int argc, char** argv) {
     talverin_page_ended(refusal.data(), refusal.size());
     return UsageErrorStatus;
   }
-  std::string summary = runPage(options, questionFile, count.questions);
+  PageRunHistory history = openPageHistory(
+      settings, questionFile ? *questionFile : builtInQuestions(), std::move(source));
+  std::string summary = runPage(options, questionFile, count.questions, history);
   if (questions.reading) summary += leftOutLine(questions.name, *questions.reading);
+  summary += history.notices();
   talverin_page_ended(summary.data(), summary.size());
   return 0;
 }

@@ -12,6 +12,8 @@
     file: params.get('file'),
     category: params.get('category'),
     count: params.get('count'),
+    review: params.has('review'),
+    noHistory: params.has('no-history'),
   };
   // What scripts/web.sh packed into the page: the question file a teacher built it for, and in
   // the single-file page every part of it (base64), which a page opened from a file cannot fetch.
@@ -23,6 +25,8 @@
   // How far the speaker renders behind the game's clock: time for the queue's changes to reach
   // the worklet.
   const SpeakerDelayMs = 50;
+  // The player's answers between visits: the lines the terminal game keeps in its history file.
+  const HistoryKey = 'talverin.history';
   // Once this long has passed since the last sound, the audio context sleeps until the next one:
   // a page that waits for a key costs no CPU (as the desktop closes its sound device).
   const SleepAfterSilenceMs = 2000;
@@ -134,6 +138,24 @@
     questionBytes: new Uint8Array(0),
     write(bytes) {
       term.write(bytes);
+    },
+    // The history's text as UTF-8 bytes; null when the browser keeps no storage for the page.
+    loadHistory() {
+      try {
+        return encoder.encode(window.localStorage.getItem(HistoryKey) || '');
+      } catch (error) {
+        return null;
+      }
+    },
+    // Adds one whole line (newline included); false when the storage refuses it (full, off).
+    appendHistory(line) {
+      try {
+        const kept = window.localStorage.getItem(HistoryKey) || '';
+        window.localStorage.setItem(HistoryKey, kept + line);
+        return true;
+      } catch (error) {
+        return false;
+      }
     },
     takeInput(capacity) {
       return Uint8Array.from(input.splice(0, capacity));
@@ -417,9 +439,12 @@
     gameModule.callMain(gameArguments());
   }
 
-  // The terminal's options the address gives: ?count=N, ?category=NAME (of a question file).
+  // The terminal's options the address gives: ?count=N, ?category=NAME (of a question file),
+  // ?review and ?no-history.
   function gameArguments() {
     const words = [];
+    if (options.review) words.push('--review');
+    if (options.noHistory) words.push('--no-history');
     if (options.count !== null) words.push('--count', options.count);
     if (options.category && questionFile) words.push('--category', options.category);
     return words;

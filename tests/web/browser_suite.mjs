@@ -227,13 +227,45 @@ const tests = {
       const told = await page.evaluate(() => talverin.verdicts());
       assert.deepEqual(told.map((verdict) => verdict.split('!')[0]), ['CORRECT ANSWER', 'Sorry', 'CORRECT ANSWER']);
       assert.match(told[1], /^Sorry! This answer is not correct\. The correct answer is /);
+      // The answers are kept in the browser's storage as the terminal game's history lines: the
+      // time, the game, the source, the question's digest and the verdict.
+      const kept = await page.evaluate(() => localStorage.getItem('talverin.history'));
+      const lines = kept.split('\n');
+      assert.equal(lines.pop(), '', 'the last line ends with its newline');
+      const fields = lines.map((line) => line.split('\t'));
+      assert.deepEqual(fields.map(([time, game, source, , verdict]) =>
+        [time, game.slice(game.lastIndexOf('.')), source, verdict]), [
+        ['2026-01-01T12:00:00Z', '.1', 'built-in', 'right'],
+        ['2026-01-01T12:00:00Z', '.1', 'built-in', 'wrong'],
+        ['2026-01-01T12:00:00Z', '.2', 'built-in', 'right'],
+      ]);
+      fields.forEach(([, , , digest]) => assert.match(digest, /^sha256:[0-9a-f]{64}$/));
+      // The next day, ?review says all three are due (a right answer comes back after a day) and
+      // asks the miss first, due since it was given.
+      const missed = expected.steps.find((step) => step.keys === 'no such answer\r');
+      const missedQuestion = missed.screen[missed.cursor[0] - 1].trimEnd();
+      await page.clock.setFixedTime(new Date(Noon.getTime() + 24 * 3600 * 1000));
+      const review = new URL(page.url());
+      review.search = '?silent&review';
+      await page.goto(review.href);
+      await waitFor(page, () => window.talverin && document.activeElement?.id === 'gate',
+                    undefined, 30000);
+      await page.keyboard.press('Enter');
+      await waitForState(page, 'running');
+      await waitForRowText(page, '3 questions are due for review.', 30000);
+      await waitForCountPrompt(page);
+      await page.keyboard.type('1');
+      await page.keyboard.press('Enter');
+      await waitForRowText(page, 'Question # 1', 30000);
+      await waitForRowText(page, missedQuestion, 30000);
     });
   },
 
-  // ?forgiving: the first question's answer in capitals with spaces around it is right.
+  // ?forgiving: the first question's answer in capitals with spaces around it is right. With
+  // ?no-history, nothing of it is kept (an answer is kept before its verdict shows).
   async forgiving() {
     const expected = JSON.parse(execFileSync(process.env.TALVERIN_EXPECTED_SCREENS, {encoding: 'utf8'}));
-    await withPage('?silent&forgiving', async (page) => {
+    await withPage('?silent&forgiving&no-history', async (page) => {
       await page.keyboard.press('Enter');
       await waitForCountPrompt(page);
       await page.keyboard.type('1');
@@ -243,6 +275,7 @@ const tests = {
       await page.keyboard.press('Enter');
       await waitForScreen(page, () => talverin.screen().some((r) => r.startsWith('CORRECT ANSWER!')),
                           'the verdict of a right answer', 30000);
+      assert.equal(await page.evaluate(() => localStorage.getItem('talverin.history')), null);
     });
   },
 
