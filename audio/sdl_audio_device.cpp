@@ -95,8 +95,15 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   // No mark of life here: a callback may come after a stop ends and before the SIGCONT handler
   // has counted it, and would make the stop count for nothing.
   link.lastCallback = GameClock::monotonicNs();
+  // Read in this order: a clock found running has counted its thaw in continues().
+  const bool stands = link.clock->standing();
   const std::uint64_t continues = link.clock->continues();
-  if (continues != link.continuesSeen) {
+  const BufferStep step = bufferStep(stands, continues, link.continuesSeen);
+  if (step == BufferStep::Silence) {
+    std::fill(out, out + count, 0.0F);
+    return;
+  }
+  if (step == BufferStep::Continue) {
     link.continuesSeen = continues;
     // What the clock counted as stopped is what the server played on meanwhile, as far as the
     // stream's lead took it.

@@ -64,6 +64,11 @@ StreamTiming newStreamTiming(std::uint32_t rateHz, std::size_t framesPerBuffer,
   return timing;
 }
 
+BufferStep bufferStep(bool clockStands, std::uint64_t continues, std::uint64_t continuesSeen) {
+  if (clockStands) return BufferStep::Silence;
+  return continues != continuesSeen ? BufferStep::Continue : BufferStep::Play;
+}
+
 void streamContinued(StreamTiming& timing, std::int64_t pausedNs) {
   timing.looping = false;
   timing.resumeBuffers = ResumeHoldBuffers;

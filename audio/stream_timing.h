@@ -124,6 +124,19 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
 // of the stream ahead played that much of it on meanwhile, at most the lead it held, and the
 // stream makes up for it with as much silence before it goes on.
 void streamContinued(StreamTiming& timing, std::int64_t pausedNs = 0);
+// What a callback does with its buffer.
+enum class BufferStep {
+  Silence,   // the game's time stands: silence, and the stream stays where it stood
+  Continue,  // a continue came since the last buffer: take it up, then play
+  Play,      // go on
+};
+// While the game's time stands (the process is stopping itself, or runs again and its continue
+// is not counted yet: under load the audio thread can run first, as the server refills its
+// emptied queue in a burst) nothing of the music is rendered. Music rendered then would sound
+// before the continue's make-up, whose silence would then fall inside the music and move every
+// later note; the lead measured against a standing clock is no lead either. A continue counted
+// since the last buffer (`continues` against `continuesSeen`) is taken up once the time runs.
+BufferStep bufferStep(bool clockStands, std::uint64_t continues, std::uint64_t continuesSeen);
 // The buffer has been rendered: the next one follows it.
 inline void bufferDone(StreamTiming& timing, std::size_t frames) {
   timing.nextFrame += static_cast<std::int64_t>(frames);

@@ -56,6 +56,9 @@ class GameClock {
   void continuedAt(std::int64_t monotonic);
   // How many times the process has run again after a stop, ours or from outside.
   std::uint64_t continues() const { return continues_.load(); }
+  // Game time stands: between a freeze and its thaw (the process stopping itself, or running
+  // again before the continue is counted). Once this reads false, continues() counts the thaw.
+  bool standing() const { return frozenGame_.load() != NotFrozen; }
   // The monotonic time game time counts from: the run's start plus every stop counted so far.
   // Two readings differ by the stops counted between them; it moves before continues() does.
   std::int64_t stopsCountedNs() const { return offset_.load(); }

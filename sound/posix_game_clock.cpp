@@ -53,9 +53,11 @@ void GameClock::thaw(std::int64_t monotonic) {
   // The offset moves first, while readers still see the frozen time, so that game time neither
   // jumps nor runs backwards when the freeze ends.
   if (monotonic > frozenAt_) offset_ += monotonic - frozenAt_;
+  // Counted before the time runs again, so that a reader that finds it running also finds the
+  // continue (standing()).
+  ++continues_;
   frozenGame_ = NotFrozen;
   markAlive(monotonic);
-  ++continues_;
 }
 
 void GameClock::markAlive(std::int64_t monotonic) { raise(alive_, monotonic); }

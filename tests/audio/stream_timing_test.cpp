@@ -278,3 +278,25 @@ TEST(StreamTimingTest, ADeviceThatOpensLateWithinTheHoldPlaysTheSoundThatOpenedI
 }
 
 }  // namespace
+
+// While the game's time stands a buffer is silence and the stream stays where it stood, however
+// many continues have come; once the time runs, a continue not taken up yet is taken up.
+TEST(StreamTimingTest, WhileTheGameTimeStandsBuffersAreSilentAndTheContinueWaits) {
+  struct StepCase {
+    const char* name;
+    bool clockStands;
+    std::uint64_t continues;
+    std::uint64_t continuesSeen;
+    BufferStep step;
+  };
+  const StepCase cases[] = {
+      {"running, nothing new", false, 3, 3, BufferStep::Play},
+      {"running, a continue came", false, 4, 3, BufferStep::Continue},
+      {"stopping itself", true, 3, 3, BufferStep::Silence},
+      {"running again, its continue not counted yet", true, 3, 3, BufferStep::Silence},
+      {"standing, an outside continue counted before", true, 4, 3, BufferStep::Silence},
+  };
+  for (const StepCase& c : cases) {
+    EXPECT_EQ(bufferStep(c.clockStands, c.continues, c.continuesSeen), c.step) << c.name;
+  }
+}

@@ -113,4 +113,18 @@ TEST(GameClockTest, StopsOfEveryKindAndTimeNeverGoesBack) {
   }
 }
 
+// Game time stands from a freeze to its thaw, and a clock that runs again has counted the thaw.
+TEST(GameClockTest, TimeStandsFromAFreezeToItsThaw) {
+  GameClock clock(0);
+  EXPECT_FALSE(clock.standing());
+  clock.freeze(1000 * Ms);
+  EXPECT_TRUE(clock.standing());
+  EXPECT_EQ(clock.continues(), 0u);
+  clock.thaw(2500 * Ms);
+  EXPECT_FALSE(clock.standing());
+  EXPECT_EQ(clock.continues(), 1u);
+  clock.continuedAt(3000 * Ms);  // a stop from outside never makes time stand
+  EXPECT_FALSE(clock.standing());
+}
+
 }  // namespace
