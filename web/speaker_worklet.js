@@ -40,7 +40,11 @@ class TalverinSpeaker extends AudioWorkletProcessor {
   }
 
   receive(message) {
-    if (message.offsetMs !== undefined) this.offsetMs = message.offsetMs;
+    // A new offset comes as the context wakes: its stream starts afresh.
+    if (message.offsetMs !== undefined) {
+      this.offsetMs = message.offsetMs;
+      this.api.talverin_speaker_restart();
+    }
     if (message.schedule) {
       const bytes = new Uint8Array(message.schedule);
       if (bytes.length !== this.scheduleSize) return;
