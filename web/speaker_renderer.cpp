@@ -57,6 +57,15 @@ SPEAKER_EXPORT void talverin_speaker_restart() {
   speaker->timing = newStreamTiming(speaker->rateHz, speaker->framesPerBuffer);
 }
 
+// The context skipped `frames` frames (its render came too late for them): the stream moves on
+// over them, and its loop starts again from the next buffer's time, so that later notes keep
+// their places. Left to the loop, a skip shorter than the stream's behind bound would be kept as
+// a lag, and the lag skipped in the middle of a later sound.
+SPEAKER_EXPORT void talverin_speaker_skip(std::uint32_t frames) {
+  bufferDone(speaker->timing, frames);
+  speaker->timing.looping = false;
+}
+
 // Where the page writes the schedule (a ToneSchedule, byte for byte), and its size.
 SPEAKER_EXPORT void* talverin_speaker_schedule() { return &speaker->schedule; }
 SPEAKER_EXPORT std::size_t talverin_speaker_schedule_size() { return sizeof(ToneSchedule); }
