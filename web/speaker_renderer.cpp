@@ -25,6 +25,7 @@ namespace {
 // The speaker of the page, its one instance.
 struct Speaker {
   std::uint32_t rateHz;
+  std::uint32_t framesPerBuffer;
   std::int64_t delayNs;
   ToneSchedule schedule{};
   std::optional<ToneRenderer> renderer;
@@ -40,11 +41,29 @@ std::optional<Speaker> speaker;
 // built now, not in the first buffer, so the context skips no frames once sound begins.
 SPEAKER_EXPORT void talverin_speaker_start(std::uint32_t rateHz, std::uint32_t framesPerBuffer,
                                            double delayMs) {
-  speaker.emplace(Speaker{rateHz, static_cast<std::int64_t>(delayMs * 1e6), {}, {}, {}, {}});
+  speaker.emplace(
+      Speaker{rateHz, framesPerBuffer, static_cast<std::int64_t>(delayMs * 1e6), {}, {}, {}, {}});
   speaker->renderer.emplace(rateHz);
   speaker->timing = newStreamTiming(rateHz, framesPerBuffer);
   speaker->buffer.assign(framesPerBuffer, 0.0F);
   SquareWave::prepare();
+}
+
+// The context slept and runs again: the next buffer starts a new stream, placed afresh as a
+// device opened again places its first. The clock ran on while the context slept; had the stream
+// gone on from where it stood, a sleep shorter than the stream's behind bound would be kept as a
+// lag, and the lag skipped in the middle of the next sound once jitter takes it past the bound.
+SPEAKER_EXPORT void talverin_speaker_restart() {
+  speaker->timing = newStreamTiming(speaker->rateHz, speaker->framesPerBuffer);
+}
+
+// The context skipped `frames` frames (its render came too late for them): the stream moves on
+// over them, and its loop starts again from the next buffer's time, so that later notes keep
+// their places. Left to the loop, a skip shorter than the stream's behind bound would be kept as
+// a lag, and the lag skipped in the middle of a later sound.
+SPEAKER_EXPORT void talverin_speaker_skip(std::uint32_t frames) {
+  bufferDone(speaker->timing, frames);
+  speaker->timing.looping = false;
 }
 
 // Where the page writes the schedule (a ToneSchedule, byte for byte), and its size.

@@ -12,6 +12,7 @@ class TalverinSpeaker extends AudioWorkletProcessor {
     const settings = options.processorOptions;
     this.wakeAtMs = null;
     this.offsetMs = 0;
+    this.nextFrame = null;  // the context's frame that follows the last buffer rendered
     this.recording = settings.record ? [] : null;
     this.recordingRoom = RecordingLimitSeconds * sampleRate;  // frames it may still keep
     try {
@@ -40,7 +41,11 @@ class TalverinSpeaker extends AudioWorkletProcessor {
   }
 
   receive(message) {
-    if (message.offsetMs !== undefined) this.offsetMs = message.offsetMs;
+    // A new offset comes as the context wakes: its stream starts afresh.
+    if (message.offsetMs !== undefined) {
+      this.offsetMs = message.offsetMs;
+      this.api.talverin_speaker_restart();
+    }
     if (message.schedule) {
       const bytes = new Uint8Array(message.schedule);
       if (bytes.length !== this.scheduleSize) return;
@@ -64,6 +69,10 @@ class TalverinSpeaker extends AudioWorkletProcessor {
     if (!this.api) return true;
     const channels = outputs[0];
     const frames = channels[0].length;
+    if (this.nextFrame !== null && currentFrame > this.nextFrame) {
+      this.api.talverin_speaker_skip(currentFrame - this.nextFrame);
+    }
+    this.nextFrame = currentFrame + frames;
     const pointer = this.api.talverin_speaker_render(this.gameMs(currentFrame), frames);
     const samples = new Float32Array(this.api.memory.buffer, pointer, frames);
     for (const channel of channels) channel.set(samples);
