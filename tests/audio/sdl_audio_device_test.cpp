@@ -223,12 +223,13 @@ TEST_F(SdlAudioDeviceTest, ADeviceThatOpensLateWithinTheBoundIsHeardWhole) {
 }
 
 TEST_F(SdlAudioDeviceTest, ADeviceThatOpensPastTheBoundJoinsTheMusicWhereTheClockIs) {
-  sdl.openDelay = 2500ms;
+  // Half a second past LateOpenHold, so that a slow run (a sanitizer's) cannot bring it within.
+  sdl.openDelay = 3000ms;
   open();
   const Clock::time_point start = Clock::now();
-  queue.enqueue(toneOf(3.5));
+  queue.enqueue(toneOf(4.0));
   queue.shutdown();
-  EXPECT_NEAR(secondsSince(start), 3.5, 0.15);
+  EXPECT_NEAR(secondsSince(start), 4.0, 0.15);
   device.reset();
   // About 1 s of the tone came after the open: some 23 buffers, less the render delay.
   EXPECT_GE(sdl.audibleBuffers, 17);
