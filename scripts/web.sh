@@ -33,6 +33,8 @@ out=build-web
 emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"
+# The game with a teacher's file readers, which the page fetches only when a file is opened.
+cp "$out/cmake/talverin-files.js" "$out/cmake/talverin-files.wasm" "$out/"
 cp "$out/cmake/talverin.wasm" "$out/cmake/speaker.wasm" "$out/"
 cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js \
    web/manifest.webmanifest web/talverin.svg "$out/"
