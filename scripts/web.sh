@@ -1,12 +1,15 @@
 #!/bin/sh
 # Builds the game as a static web page into build-web/ (index.html with its wasm, scripts, styles
-# and font; nothing is fetched from elsewhere when it runs), or serves that page.
+# and font; nothing is fetched from elsewhere when it runs), or serves that page. The game's
+# module with the readers of question files, talverin-files.wasm, is fetched only with a file.
 # Also writes build-web/talverin.html, the whole page in one file, which plays when opened from a
 # disk (a double-click, a USB stick, a mail).
 # Usage: scripts/web.sh          build the page
 #        scripts/web.sh --bank FILE [serve|bench]   the page plays the question file FILE
 #        scripts/web.sh serve    build it, then serve it on 127.0.0.1 and print the address
-#        scripts/web.sh bench    build it, then print its size, start-up times and CPU use
+#        scripts/web.sh bench    build it, then print its size (each file, the gzipped total a
+#                                class downloads for the built-in game against 300 KiB, the
+#                                one-file page), start-up times and CPU use
 set -eu
 bank=""
 if [ "${1:-}" = --bank ]; then
