@@ -1,12 +1,15 @@
 #!/bin/sh
 # Builds the game as a static web page into build-web/ (index.html with its wasm, scripts, styles
-# and font; nothing is fetched from elsewhere when it runs), or serves that page.
+# and font; nothing is fetched from elsewhere when it runs), or serves that page. The game's
+# module with the readers of question files, talverin-files.wasm, is fetched only with a file.
 # Also writes build-web/talverin.html, the whole page in one file, which plays when opened from a
 # disk (a double-click, a USB stick, a mail).
 # Usage: scripts/web.sh          build the page
 #        scripts/web.sh --bank FILE [serve|bench]   the page plays the question file FILE
 #        scripts/web.sh serve    build it, then serve it on 127.0.0.1 and print the address
-#        scripts/web.sh bench    build it, then print its size, start-up times and CPU use
+#        scripts/web.sh bench    build it, then print its size (each file, the gzipped total a
+#                                class downloads for the built-in game against 300 KiB, the
+#                                one-file page), start-up times and CPU use
 set -eu
 bank=""
 if [ "${1:-}" = --bank ]; then
@@ -33,6 +36,8 @@ out=build-web
 emcmake cmake -S web -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/cmake" -j"${WEB_JOBS:-4}"
 cp "$out/cmake/talverin.js" "$out/talverin-game.js"
+# The game with a teacher's file readers, which the page fetches only when a file is opened.
+cp "$out/cmake/talverin-files.js" "$out/cmake/talverin-files.wasm" "$out/"
 cp "$out/cmake/talverin.wasm" "$out/cmake/speaker.wasm" "$out/"
 cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js \
    web/manifest.webmanifest web/talverin.svg "$out/"

@@ -16,7 +16,8 @@ const base64 = (bytes) => Buffer.from(bytes).toString('base64');
 const PageFiles = ['index.html', 'xterm.css', 'talverin.css', 'xterm.js', 'cell_widths.js',
                    'talverin-game.js', 'talverin-built.js', 'talverin.js', 'talverin.wasm',
                    'speaker.wasm', 'speaker_worklet.js', 'talverin-mono.woff2',
-                   'manifest.webmanifest', 'talverin.svg'];
+                   'manifest.webmanifest', 'talverin.svg', 'talverin-files.js',
+                   'talverin-files.wasm'];
 
 const built = {};
 if (bankPath) built.bank = {name: basename(bankPath), data: base64(readFileSync(bankPath))};
@@ -35,8 +36,9 @@ writeFileSync(join(out, 'talverin_sw.js'), worker);
 // Inline text may not close its own element early.
 const inlineScript = (text) => '<script>' + text.replaceAll('</script', '<\\/script') + '</script>';
 const inlineStyle = (text) => '<style>' + text.replaceAll('</style', '<\\/style') + '</style>';
+// The one-file page has a single game module, the one that also reads question files.
 const assets = {
-  game: base64(read('talverin.wasm')),
+  game: base64(read('talverin-files.wasm')),
   speaker: base64(read('speaker.wasm')),
   worklet: read('speaker_worklet.js').toString('utf8'),
 };
@@ -49,5 +51,5 @@ html = html.replace(/<link rel="manifest"[^>]*>\n/, '')
     inlineStyle(read(name).toString('utf8').replace('url("talverin-mono.woff2")', `url("${font}")`)))
   .replace(/<script src="([^"]+)"><\/script>/g, (_, name) =>
     inlineScript(name === 'talverin-built.js' ? builtScript({...built, assets})
-                                              : read(name).toString('utf8')));
+                 : read(name === 'talverin-game.js' ? 'talverin-files.js' : name).toString('utf8')));
 writeFileSync(join(out, 'talverin.html'), html);

@@ -32,6 +32,7 @@ namespace {
 // The break requests at which a break stops the music at once.
 constexpr int SilentBreakRequests = 2;
 
+#ifdef TALVERIN_PAGE_FILES
 // The chosen file's questions, and the history's source for them: the digest of its bytes.
 PageQuestions chosenQuestions(std::string_view category, std::string& source) {
   std::string name(talverin_page_question_name_length(), '\0');
@@ -40,6 +41,7 @@ PageQuestions chosenQuestions(std::string_view category, std::string& source) {
   source = contentDigest(bytes);
   return readPageQuestions(name, bytes, category);
 }
+#endif
 
 // This run's part in the history, as the terminal game's: the browser's storage, the answers
 // being kept, and with --review what is asked first.
@@ -134,10 +136,14 @@ std::string runPage(int options, const QuestionList* questionFile, int firstGame
   return summary;
 }
 
+#ifdef TALVERIN_PAGE_FILES
 // The messages of the latest check, for the page, which copies them at once.
 std::string checkMessages;
+#endif
 
 }  // namespace
+
+#ifdef TALVERIN_PAGE_FILES
 
 // For the page's file picker: whether the game can play this file; its messages follow.
 extern "C" EMSCRIPTEN_KEEPALIVE int talverin_check_questions(const char* name, const char* bytes,
@@ -151,6 +157,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int talverin_check_questions(const char* name, c
 extern "C" EMSCRIPTEN_KEEPALIVE const char* talverin_question_messages() {
   return checkMessages.c_str();
 }
+#endif
 
 // The notice for a window too narrow for 80 legible columns: the terminal's own, for a window of
 // `rows` by `columns` cells, as lines.
@@ -173,7 +180,9 @@ int main(int argc, char** argv) {
   const int options = talverin_page_options();
   PageQuestions questions;
   std::string source(BuiltInSource);
+#ifdef TALVERIN_PAGE_FILES
   if ((options & PageQuestionFile) != 0) questions = chosenQuestions(settings.category, source);
+#endif
   const QuestionList* questionFile = questions.reading ? &questions.reading->list : nullptr;
   const FirstGameCount count =
       firstGameCount(settings, questionCount(questionFile ? *questionFile : builtInQuestions()));

@@ -22,6 +22,8 @@
   const PageSilent = 1;
   const PageForgiving = 2;
   const PageQuestionFile = 4;
+  // The script of the game's module with the question files' readers, fetched when one is opened.
+  const FilesScript = 'talverin-files.js';
   // How far the speaker renders behind the game's clock: time for the queue's changes to reach
   // the worklet.
   const SpeakerDelayMs = 50;
@@ -397,7 +399,8 @@
   }
 
   async function openGate(how) {
-    if (state !== 'gate' || !gameModule) return;
+    // While the file readers load, the file the teacher chose is not yet checked.
+    if (state !== 'gate' || !gameModule || filesLoading) return;
     state = 'starting';
     gateOpenedBy = how;
     timings.gateOpened = performance.now();
@@ -528,8 +531,16 @@
 
   // ---- Question files ----
 
-  function useQuestionFile(name, bytes) {
+  async function useQuestionFile(name, bytes) {
     if (!gameModule) return;
+    if (!hasFileReaders(gameModule)) {
+      try {
+        await loadFilesGame();
+      } catch (failure) {
+        refuseFile(name + ': cannot be read (' + failure.message + ')\n');
+        return;
+      }
+    }
     const nameBytes = encoder.encode(name + '\0');
     const categoryBytes = encoder.encode((options.category || '') + '\0');
     const namePtr = gameModule._malloc(nameBytes.length);
@@ -566,7 +577,7 @@
       refuseFile(file.name + ': cannot be read (' + failure.message + ')\n');
       return;
     }
-    useQuestionFile(file.name, bytes);
+    await useQuestionFile(file.name, bytes);
   }
 
   fileInput.addEventListener('change', () => readChosenFile(fileInput.files[0]));
@@ -601,7 +612,7 @@
       refuseFile(name + ': cannot be read (' + response.status + ')\n');
       return;
     }
-    useQuestionFile(name, new Uint8Array(await response.arrayBuffer()));
+    await useQuestionFile(name, new Uint8Array(await response.arrayBuffer()));
   }
 
   // ---- Fitting the 80 by 25 screen to the window ----
@@ -774,22 +785,65 @@
     });
   }
 
+  // The game's module. The page downloads the one that plays the built-in questions; the one that
+  // also reads a teacher's question files (their formats, encodings and XML) comes with the first
+  // file opened. The one-file page has the latter inside it.
+  function createGame() {
+    // What the runtime prints never lands on the game's screen: it is kept, and shown with the
+    // run's end.
+    return createTalverin({
+      print: (text) => captured.push(text),
+      printErr: (text) => captured.push(text),
+      onAbort: (why) => {
+        captured.push('the game stopped: ' + why);
+        // Before the game ran, the load's failure says what happened.
+        if (state === 'running') page.ended('');
+      },
+      ...(built.assets ? {wasmBinary: fromBase64(built.assets.game)} : {}),
+    });
+  }
+  const hasFileReaders = (module) => typeof module._talverin_check_questions === 'function';
+
+  // The readers' script defines createTalverin anew, for the module that has them.
+  let filesScript = null;
+  function loadFilesScript() {
+    filesScript ??= new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = FilesScript;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error(FilesScript + ' could not be loaded'));
+      document.head.append(script);
+    });
+    return filesScript;
+  }
+
+  function useModule(module) {
+    module.page = page;
+    gameModule = module;
+  }
+
+  let filesLoading = false;
+  let filesGame = null;
+  async function loadFilesGame() {
+    filesLoading = true;
+    filesGame ??= loadFilesScript().then(createGame).then(useModule);
+    try {
+      await filesGame;
+    } catch (failure) {
+      filesGame = null;  // tried again with the next file
+      throw failure;
+    } finally {
+      filesLoading = false;
+    }
+  }
+
   async function load() {
+    // A page that plays a file from the start loads the readers' module alone.
+    const fileFirst = !built.assets && (built.bank || options.file);
     let module;
     try {
       [module, speakerBytes] = await Promise.all([
-        // What the runtime prints never lands on the game's screen: it is kept, and shown
-        // with the run's end.
-        createTalverin({
-          print: (text) => captured.push(text),
-          printErr: (text) => captured.push(text),
-          onAbort: (why) => {
-            captured.push('the game stopped: ' + why);
-            // Before the game ran, the load's failure says what happened.
-            if (state === 'running') page.ended('');
-          },
-          ...(built.assets ? {wasmBinary: fromBase64(built.assets.game)} : {}),
-        }),
+        fileFirst ? loadFilesScript().then(createGame) : createGame(),
         loadSpeaker(),
       ]);
     } catch (failure) {
@@ -797,13 +851,13 @@
       gate.focus();
       return;
     }
-    module.page = page;
-    gameModule = module;
-    term.unicode.register(talverinWidthProvider((codePoint) => module._talverin_cell_width(codePoint)));
+    useModule(module);
+    term.unicode.register(
+        talverinWidthProvider((codePoint) => gameModule._talverin_cell_width(codePoint)));
     term.unicode.activeVersion = 'talverin';
     fitWindow();
     if (built.bank && !options.file) {
-      useQuestionFile(built.bank.name, fromBase64(built.bank.data));
+      await useQuestionFile(built.bank.name, fromBase64(built.bank.data));
     }
     await fetchNamedFile();
     if (options.count !== null && !/^0*[1-9][0-9]*$/.test(options.count)) {

@@ -145,6 +145,9 @@ const tests = {
       assert.equal(await page.evaluate(() => talverin.unicodeVersion()), 'talverin');
       assert.equal(await page.evaluate(() => talverin.audioState()), 'running');
       await waitForCountPrompt(page);
+      // The built-in game has not downloaded the readers of a teacher's question files.
+      assert.deepEqual(await page.evaluate(() => performance.getEntriesByType('resource')
+          .map((entry) => entry.name).filter((name) => name.includes('talverin-files'))), []);
       const screen = await page.evaluate(() => talverin.screen());
       assert.equal(row(screen, 1), '                    T A L V E R I N');
       assert.equal(row(screen, 18),
@@ -598,6 +601,8 @@ const tests = {
         const ready = await navigator.serviceWorker.ready;
         return ready.active?.state === 'activated' && navigator.serviceWorker.controller !== null;
       }, undefined, 30000);
+      // The readers of question files were kept with the page, though it did not use them.
+      assert.ok(await page.evaluate(async () => (await caches.match('talverin-files.wasm')) !== undefined));
       // The teacher's file, fetched once through the worker, which keeps it too.
       await page.goto(server.url + withFile);
       await waitFor(page, () => /^ruth\.gift: \d+ question/.test(
@@ -657,6 +662,16 @@ const tests = {
         await heldInView(page);
         assert.equal(await page.textContent('#messages'), 'missing.csv: cannot be read (404)\n');
       });
+      // Where the question files' readers cannot be fetched, the file is refused, and the
+      // built-in questions still play.
+      await withPage('?silent', async (page) => {
+        await page.setInputFiles('#question-file', join(examples, 'ruth.csv'));
+        await heldInView(page);
+        assert.equal(await page.textContent('#messages'),
+                     'ruth.csv: cannot be read (talverin-files.js could not be loaded)\n');
+        await page.click('#built-in');
+        await waitForCountPrompt(page);
+      }, {extra: {'/talverin-files.js': join(dir, 'absent.js')}});
       // The page packed again with a question file of its own.
       const packed = join(dir, 'page');
       cpSync(root, packed, {recursive: true, filter: (from) => !from.includes('cmake')});

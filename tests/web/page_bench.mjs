@@ -10,21 +10,28 @@ const root = process.argv[2] || 'build-web';
 const MeasureSeconds = 5;
 const TicksPerSecond = 100;  // the kernel's clock ticks in /proc/PID/stat
 
-// The page as a browser loads it from a site (its files, the one-file page and the packing's
-// leftovers aside), and the one-file page.
+// The page as a browser loads it from a site to play the built-in game (the one-file page, the
+// packing's leftovers and the question files' readers, fetched only with a file, aside), the
+// readers, and the one-file page. Each file gzipped on its own, as a server sends it.
 const OneFilePage = 'talverin.html';
+const FileReaders = ['talverin-files.js', 'talverin-files.wasm'];
+// What a class may download to play the built-in game.
+const ServedGoalBytes = 300 * 1024;
 function pageSize() {
-  let total = 0;
-  let gzipped = 0;
-  for (const name of readdirSync(root)) {
+  const files = [];
+  for (const name of readdirSync(root).sort()) {
     const path = join(root, name);
     if (name === OneFilePage || !statSync(path).isFile()) continue;
     const bytes = readFileSync(path);
-    total += bytes.length;
-    gzipped += gzipSync(bytes, {level: 9}).length;
+    files.push({name, size: bytes.length, gzipped: gzipSync(bytes, {level: 9}).length});
   }
+  const sum = (list, key) => list.reduce((total, file) => total + file[key], 0);
+  const served = files.filter((file) => !FileReaders.includes(file.name));
+  const readers = files.filter((file) => FileReaders.includes(file.name));
   const single = readFileSync(join(root, OneFilePage));
-  return {total, gzipped, single: single.length, singleGzipped: gzipSync(single, {level: 9}).length};
+  return {files, total: sum(served, 'size'), gzipped: sum(served, 'gzipped'),
+          readers: sum(readers, 'size'), readersGzipped: sum(readers, 'gzipped'),
+          single: single.length, singleGzipped: gzipSync(single, {level: 9}).length};
 }
 
 // CPU seconds used so far by every process below `pid` (the browser's, below this script).
@@ -63,7 +70,12 @@ async function cpuPercentOver(pid, seconds) {
 
 const size = pageSize();
 const kib = (bytes) => (bytes / 1024).toFixed(1);
-console.log(`page size: ${kib(size.total)} KiB, gzipped ${kib(size.gzipped)} KiB`);
+for (const file of size.files) {
+  console.log(`  ${file.name.padEnd(24)} ${String(file.size).padStart(9)} B, gzipped ${String(file.gzipped).padStart(8)} B`);
+}
+console.log(`page size: ${kib(size.total)} KiB, gzipped ${kib(size.gzipped)} KiB (${size.gzipped} B), ` +
+            `${size.gzipped <= ServedGoalBytes ? 'within' : 'over'} the goal of ${kib(ServedGoalBytes)} KiB`);
+console.log(`question files' readers, fetched with a file: ${kib(size.readers)} KiB, gzipped ${kib(size.readersGzipped)} KiB`);
 console.log(`one-file page (${OneFilePage}): ${kib(size.single)} KiB, gzipped ${kib(size.singleGzipped)} KiB`);
 
 const server = await servePage(root);
