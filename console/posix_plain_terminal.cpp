@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -20,11 +19,9 @@ namespace {
 constexpr long ExitWriteMs = 0;
 constexpr long SuspendWriteMs = 200;
 constexpr long RestoreWriteMs = 500;
-constexpr std::int64_t MillisecondNs = 1'000'000;
 // How often a run in the background that cannot wait stopped looks whether it has been given
 // the terminal.
 constexpr int ForegroundLookMs = 250;
-
 
 bool utf8Locale() {
   return localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
@@ -55,13 +52,8 @@ void PlainTerminal::serviceSignals() {
   if (serving_) return;
   serving_ = true;
   for (;;) {
-    const RunSignals::Pending pending = signals_.take();
+    const RunSignals::Pending pending = takeSignals(signals_, breaks_, hooks_.onBreak);
     if (pending.fatal != 0) dieOf(pending.fatal);
-    for (int i = 0; i < pending.breaks; ++i) {
-      breakRequested_ = true;
-      ++breakRequests_;
-      if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
-    }
     if (pending.continued && !restored_) takeTerminalAgain(SuspendWriteMs);
     if (pending.suspend) {
       suspend();
@@ -147,23 +139,14 @@ void PlainTerminal::showClosingLine(std::string_view text) {
 }
 
 void PlainTerminal::waitUntil(std::int64_t deadlineNs) {
-  serviceSignals();
-  const std::int64_t left = deadlineNs - GameClock::monotonicNs();
-  if (left <= 0) return;
-  pollfd watch{signals_.wakeDescriptor(), POLLIN, 0};
-  const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;
-  poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT32_MAX)));
-  serviceSignals();
+  waitForDeadline(signals_, deadlineNs, [this] { serviceSignals(); });
 }
 
 Key PlainTerminal::waitKey() {
   bool paused = false;
   for (;;) {
     serviceSignals();
-    if (breakRequested_) {
-      breakRequested_ = false;
-      return {KeyKind::Break, 0};
-    }
+    if (takeBreak(breaks_)) return {KeyKind::Break, 0};
     if (const std::optional<Key> key = keyboard_.nextKey(paused)) return *key;
     if (keyboard_.ended()) return {KeyKind::EndOfInput, 0};
     paused = !keyboard_.await(signals_.wakeDescriptor(), true, keyboard_.escapeWaitMs());
@@ -180,9 +163,7 @@ std::optional<Key> PlainTerminal::takeReadyKey() {
 
 bool PlainTerminal::takeBreakRequest() {
   serviceSignals();
-  const bool requested = breakRequested_;
-  breakRequested_ = false;
-  return requested;
+  return takeBreak(breaks_);
 }
 
 void PlainTerminal::discardPendingKeys() {
