@@ -6,9 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
-#include "console/locale_encoding.h"
+#include "console/posix_locale_codeset.h"
 #include "run/posix_hand_over.h"
 #include "sound/game_clock.h"
 
@@ -23,13 +22,10 @@ constexpr long RestoreWriteMs = 500;
 // the terminal.
 constexpr int ForegroundLookMs = 250;
 
-bool utf8Locale() {
-  return localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-}
-
 }  // namespace
 
-PlainTerminal::PlainTerminal(RunSignals& signals) : signals_(signals), transcript_(utf8Locale()) {
+PlainTerminal::PlainTerminal(RunSignals& signals)
+    : signals_(signals), transcript_(userLocaleTakesUtf8()) {
   termios found{};
   const bool haveModes = tcgetattr(STDIN_FILENO, &found) == 0;
   const termios game = gameModes(found);
