@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <csignal>
 
 #include "console/posix_locale_codeset.h"
@@ -91,33 +89,15 @@ void PlainTerminal::suspend() {
 void PlainTerminal::send(std::string_view bytes) {
   if (outputClosed_ || bytes.empty()) return;
   lineOpen_ = bytes.back() != '\n';
-  const int fd = terminalOutput();
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
-    if (written > 0) {
-      sent += static_cast<std::size_t>(written);
-      continue;
+  const SendEnd end = sendWatchingSignals(terminalOutput(), bytes, signals_, [this] {
+    if (serving_) {
+      if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
+    } else {
+      serviceSignals();
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      outputClosed_ = true;
-      return;
-    }
-    std::array<pollfd, 2> watch{{{fd, POLLOUT, 0}, {signals_.wakeDescriptor(), POLLIN, 0}}};
-    if (poll(watch.data(), watch.size(), -1) < 0) continue;
-    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      outputClosed_ = true;
-      return;
-    }
-    if ((watch[1].revents & POLLIN) != 0) {
-      if (serving_) {
-        if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
-      } else {
-        serviceSignals();
-      }
-    }
-  }
+    return true;
+  });
+  if (end == SendEnd::Closed) outputClosed_ = true;
 }
 
 void PlainTerminal::present(const Screen& screen) {

@@ -1,8 +1,11 @@
 #include "console/posix_signal_service.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
 
 #include "sound/game_clock.h"
@@ -41,4 +44,23 @@ void waitForDeadline(const RunSignals& signals, std::int64_t deadlineNs,
   const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;
   poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT32_MAX)));
   serve();
+}
+
+SendEnd sendWatchingSignals(int fd, std::string_view bytes, const RunSignals& signals,
+                            const std::function<bool()>& onSignal) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return SendEnd::Closed;
+    std::array<pollfd, 2> watch{{{fd, POLLOUT, 0}, {signals.wakeDescriptor(), POLLIN, 0}}};
+    if (poll(watch.data(), watch.size(), -1) < 0) continue;
+    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return SendEnd::Closed;
+    if ((watch[1].revents & POLLIN) != 0 && !onSignal()) return SendEnd::CutShort;
+  }
+  return SendEnd::Sent;
 }

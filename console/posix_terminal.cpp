@@ -4,8 +4,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -243,35 +241,16 @@ void PosixTerminal::followWindowSize(std::string& out) {
 bool PosixTerminal::send(const std::string& bytes) {
   if (outputClosed_ || bytes.empty()) return !outputClosed_;
   const std::uint64_t generation = generation_;
-  const int fd = terminalOutput();
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
-    if (written > 0) {
-      sent += static_cast<std::size_t>(written);
-      continue;
+  const SendEnd end = sendWatchingSignals(terminalOutput(), bytes, signals_, [&] {
+    if (serving_) {
+      if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
+    } else {
+      serviceSignals();
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      outputClosed_ = true;
-      return false;
-    }
-    std::array<pollfd, 2> watch{{{fd, POLLOUT, 0}, {signals_.wakeDescriptor(), POLLIN, 0}}};
-    if (poll(watch.data(), watch.size(), -1) < 0) continue;
-    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      outputClosed_ = true;
-      return false;
-    }
-    if ((watch[1].revents & POLLIN) != 0) {
-      if (serving_) {
-        if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
-      } else {
-        serviceSignals();
-      }
-      if (generation != generation_ || !drawable()) return false;
-    }
-  }
-  return true;
+    return generation == generation_ && drawable();
+  });
+  if (end == SendEnd::Closed) outputClosed_ = true;
+  return end == SendEnd::Sent;
 }
 
 void PosixTerminal::present(const Screen& screen) {
