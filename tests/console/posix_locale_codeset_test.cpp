@@ -9,13 +9,6 @@
 
 namespace {
 
-bool installed(const char* name) {
-  const locale_t found = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
-  if (found == static_cast<locale_t>(nullptr)) return false;
-  freelocale(found);
-  return true;
-}
-
 // Sets the locale's variables for one case and puts back what they were.
 class LocaleVariables {
  public:
@@ -48,6 +41,7 @@ class LocaleVariables {
   std::optional<std::string> saved_[3];
 };
 
+// An installed locale is known by its character set; one that is not, by its name.
 TEST(LocaleCodeset, TheLocalesCharacterSetDecidesNotItsName) {
   const struct {
     const char* name;
@@ -57,14 +51,14 @@ TEST(LocaleCodeset, TheLocalesCharacterSetDecidesNotItsName) {
       {"POSIX", false},
       {"C.UTF-8", true},
       {"C.utf8", true},
-      {"en_US.UTF-8", true},  // where it is installed
+      {"en_US.UTF-8", true},  // installed or not
       {"de_DE.ISO-8859-1", false},
-      {"xx_XX.UTF-8", false},  // named UTF-8, but no such locale: the C library takes "C"
-      {"", false},             // the environment's, set to nothing below: "C"
+      {"xx_XX.UTF-8", true},  // no such locale here: its name is all there is to go by
+      {"xx_XX.ISO-8859-1", false},
+      {"", false},  // the environment's, set to nothing below: "C"
   };
   const LocaleVariables none(nullptr, nullptr, nullptr);
   for (const auto& c : cases) {
-    if (c.utf8 && !installed(c.name)) continue;
     EXPECT_EQ(localeTakesUtf8(c.name), c.utf8) << '"' << c.name << '"';
   }
 }
@@ -81,7 +75,8 @@ TEST(LocaleCodeset, TheUsersLocaleIsTheFirstVariableSet) {
       {"C", nullptr, "C.UTF-8", false},
       {"", "C.UTF-8", "C", true},  // an empty one counts as not set
       {nullptr, "POSIX", "C.UTF-8", false},
-      {nullptr, nullptr, "xx_XX.UTF-8", false},
+      {nullptr, nullptr, "xx_XX.UTF-8", true},
+      {nullptr, nullptr, "xx_XX", false},
   };
   for (const auto& c : cases) {
     const LocaleVariables set(c.lcAll, c.lcCtype, c.lang);
