@@ -161,6 +161,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   return result;
 }
 
+namespace {
+
+// The counts a first game can have, in the words both the terminal's and the page's refusals use.
+std::string countRange(int available) {
+  return "a whole number from 1 to " + std::to_string(available) + ", the questions available";
+}
+
+}  // namespace
+
 FirstGameCount firstGameCount(const CommandLine& commandLine, int available) {
   FirstGameCount result;
   if (commandLine.count.empty()) return result;
@@ -177,10 +186,15 @@ FirstGameCount firstGameCount(const CommandLine& commandLine, int available) {
     result.questions = static_cast<int>(value);
     return result;
   }
-  result.refusal = "talverin: --count takes a whole number from 1 to " + std::to_string(available) +
-                   ", the questions available, not '" + shownText(word) + "'" +
-                   std::string(HelpHint);
+  result.refusal = "talverin: --count takes " + countRange(available) + ", not '" +
+                   shownText(word) + "'" + std::string(HelpHint);
   return result;
+}
+
+std::string pageCountRefusal(const CommandLine& commandLine, int available) {
+  if (firstGameCount(commandLine, available).refusal.empty()) return "";
+  return "count=" + shownText(commandLine.count) + ": the number of questions to ask, " +
+         countRange(available) + "\n";
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {

@@ -53,6 +53,10 @@ struct FirstGameCount {
   std::string refusal;
 };
 FirstGameCount firstGameCount(const CommandLine& commandLine, int available);
+// The same refusal for the page, whose count comes from its address (?count=N) and whose
+// visitor has no --help to ask: the range the count must be in, without the hint; empty for a
+// count firstGameCount takes.
+std::string pageCountRefusal(const CommandLine& commandLine, int available);
 
 // The text --help prints on standard output.
 std::string usageText();

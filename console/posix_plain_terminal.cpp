@@ -3,13 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
-#include "console/locale_encoding.h"
+#include "console/posix_locale_codeset.h"
 #include "run/posix_hand_over.h"
 #include "sound/game_clock.h"
 
@@ -20,19 +16,14 @@ namespace {
 constexpr long ExitWriteMs = 0;
 constexpr long SuspendWriteMs = 200;
 constexpr long RestoreWriteMs = 500;
-constexpr std::int64_t MillisecondNs = 1'000'000;
 // How often a run in the background that cannot wait stopped looks whether it has been given
 // the terminal.
 constexpr int ForegroundLookMs = 250;
 
-
-bool utf8Locale() {
-  return localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-}
-
 }  // namespace
 
-PlainTerminal::PlainTerminal(RunSignals& signals) : signals_(signals), transcript_(utf8Locale()) {
+PlainTerminal::PlainTerminal(RunSignals& signals)
+    : signals_(signals), transcript_(userLocaleTakesUtf8()) {
   termios found{};
   const bool haveModes = tcgetattr(STDIN_FILENO, &found) == 0;
   const termios game = gameModes(found);
@@ -55,13 +46,8 @@ void PlainTerminal::serviceSignals() {
   if (serving_) return;
   serving_ = true;
   for (;;) {
-    const RunSignals::Pending pending = signals_.take();
+    const RunSignals::Pending pending = takeSignals(signals_, breaks_, hooks_.onBreak);
     if (pending.fatal != 0) dieOf(pending.fatal);
-    for (int i = 0; i < pending.breaks; ++i) {
-      breakRequested_ = true;
-      ++breakRequests_;
-      if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
-    }
     if (pending.continued && !restored_) takeTerminalAgain(SuspendWriteMs);
     if (pending.suspend) {
       suspend();
@@ -103,33 +89,15 @@ void PlainTerminal::suspend() {
 void PlainTerminal::send(std::string_view bytes) {
   if (outputClosed_ || bytes.empty()) return;
   lineOpen_ = bytes.back() != '\n';
-  const int fd = terminalOutput();
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
-    if (written > 0) {
-      sent += static_cast<std::size_t>(written);
-      continue;
+  const SendEnd end = sendWatchingSignals(terminalOutput(), bytes, signals_, [this] {
+    if (serving_) {
+      if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
+    } else {
+      serviceSignals();
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      outputClosed_ = true;
-      return;
-    }
-    std::array<pollfd, 2> watch{{{fd, POLLOUT, 0}, {signals_.wakeDescriptor(), POLLIN, 0}}};
-    if (poll(watch.data(), watch.size(), -1) < 0) continue;
-    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      outputClosed_ = true;
-      return;
-    }
-    if ((watch[1].revents & POLLIN) != 0) {
-      if (serving_) {
-        if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
-      } else {
-        serviceSignals();
-      }
-    }
-  }
+    return true;
+  });
+  if (end == SendEnd::Closed) outputClosed_ = true;
 }
 
 void PlainTerminal::present(const Screen& screen) {
@@ -147,23 +115,14 @@ void PlainTerminal::showClosingLine(std::string_view text) {
 }
 
 void PlainTerminal::waitUntil(std::int64_t deadlineNs) {
-  serviceSignals();
-  const std::int64_t left = deadlineNs - GameClock::monotonicNs();
-  if (left <= 0) return;
-  pollfd watch{signals_.wakeDescriptor(), POLLIN, 0};
-  const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;
-  poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT32_MAX)));
-  serviceSignals();
+  waitForDeadline(signals_, deadlineNs, [this] { serviceSignals(); });
 }
 
 Key PlainTerminal::waitKey() {
   bool paused = false;
   for (;;) {
     serviceSignals();
-    if (breakRequested_) {
-      breakRequested_ = false;
-      return {KeyKind::Break, 0};
-    }
+    if (takeBreak(breaks_)) return {KeyKind::Break, 0};
     if (const std::optional<Key> key = keyboard_.nextKey(paused)) return *key;
     if (keyboard_.ended()) return {KeyKind::EndOfInput, 0};
     paused = !keyboard_.await(signals_.wakeDescriptor(), true, keyboard_.escapeWaitMs());
@@ -180,9 +139,7 @@ std::optional<Key> PlainTerminal::takeReadyKey() {
 
 bool PlainTerminal::takeBreakRequest() {
   serviceSignals();
-  const bool requested = breakRequested_;
-  breakRequested_ = false;
-  return requested;
+  return takeBreak(breaks_);
 }
 
 void PlainTerminal::discardPendingKeys() {

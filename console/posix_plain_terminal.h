@@ -10,6 +10,7 @@
 
 #include "console/plain_transcript.h"
 #include "console/posix_keyboard.h"
+#include "console/posix_signal_service.h"
 #include "console/terminal.h"
 #include "run/posix_signals.h"
 #include "run/signal_wait.h"
@@ -56,12 +57,11 @@ class PlainTerminal : public Terminal, public SignalWait {
   RunSignals& signals_;
   Hooks hooks_;
   PlainTranscript transcript_;
-  bool lineOpen_ = false;        // the last bytes written did not end a line
-  bool restored_ = false;        // the terminal has been given back for good
-  bool outputClosed_ = false;    // writing failed: the terminal is gone
-  bool breakRequested_ = false;  // a break request not yet taken by the console
-  int breakRequests_ = 0;        // break requests of the run so far
-  bool serving_ = false;         // serviceSignals() is running (no nesting)
-  bool cannotStop_ = false;      // in the background, SIGTTOU does not stop the run
+  bool lineOpen_ = false;      // the last bytes written did not end a line
+  bool restored_ = false;      // the terminal has been given back for good
+  bool outputClosed_ = false;  // writing failed: the terminal is gone
+  BreakRequests breaks_;
+  bool serving_ = false;     // serviceSignals() is running (no nesting)
+  bool cannotStop_ = false;  // in the background, SIGTTOU does not stop the run
   PosixKeyboard keyboard_;
 };

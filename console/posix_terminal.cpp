@@ -4,9 +4,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -25,11 +22,9 @@ namespace {
 constexpr long ExitWriteMs = 0;
 constexpr long SuspendWriteMs = 200;
 constexpr long RestoreWriteMs = 500;
-constexpr std::int64_t MillisecondNs = 1'000'000;
 // How often a run in the background that cannot wait stopped looks whether it has been given
 // the terminal: soon enough after fg for a player.
 constexpr int ForegroundLookMs = 250;
-
 
 bool sameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -113,13 +108,8 @@ void PosixTerminal::serviceSignals() {
   if (serving_) return;
   serving_ = true;
   for (;;) {
-    const RunSignals::Pending pending = signals_.take();
+    const RunSignals::Pending pending = takeSignals(signals_, breaks_, hooks_.onBreak);
     if (pending.fatal != 0) dieOf(pending.fatal);
-    for (int i = 0; i < pending.breaks; ++i) {
-      breakRequested_ = true;
-      ++breakRequests_;
-      if (hooks_.onBreak) hooks_.onBreak(breakRequests_);
-    }
     if (pending.resize) redrawDue_ = true;
     if (pending.continued) continued();
     if (pending.suspend) {
@@ -251,35 +241,16 @@ void PosixTerminal::followWindowSize(std::string& out) {
 bool PosixTerminal::send(const std::string& bytes) {
   if (outputClosed_ || bytes.empty()) return !outputClosed_;
   const std::uint64_t generation = generation_;
-  const int fd = terminalOutput();
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + sent, bytes.size() - sent);
-    if (written > 0) {
-      sent += static_cast<std::size_t>(written);
-      continue;
+  const SendEnd end = sendWatchingSignals(terminalOutput(), bytes, signals_, [&] {
+    if (serving_) {
+      if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
+    } else {
+      serviceSignals();
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      outputClosed_ = true;
-      return false;
-    }
-    std::array<pollfd, 2> watch{{{fd, POLLOUT, 0}, {signals_.wakeDescriptor(), POLLIN, 0}}};
-    if (poll(watch.data(), watch.size(), -1) < 0) continue;
-    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      outputClosed_ = true;
-      return false;
-    }
-    if ((watch[1].revents & POLLIN) != 0) {
-      if (serving_) {
-        if (const int fatal = signals_.drainForFatal(); fatal != 0) dieOf(fatal);
-      } else {
-        serviceSignals();
-      }
-      if (generation != generation_ || !drawable()) return false;
-    }
-  }
-  return true;
+    return generation == generation_ && drawable();
+  });
+  if (end == SendEnd::Closed) outputClosed_ = true;
+  return end == SendEnd::Sent;
 }
 
 void PosixTerminal::present(const Screen& screen) {
@@ -298,13 +269,7 @@ void PosixTerminal::present(const Screen& screen) {
 }
 
 void PosixTerminal::waitUntil(std::int64_t deadlineNs) {
-  serviceSignals();
-  const std::int64_t left = deadlineNs - GameClock::monotonicNs();
-  if (left <= 0) return;
-  pollfd watch{signals_.wakeDescriptor(), POLLIN, 0};
-  const std::int64_t timeoutMs = (left + MillisecondNs - 1) / MillisecondNs;
-  poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT32_MAX)));
-  serviceSignals();
+  waitForDeadline(signals_, deadlineNs, [this] { serviceSignals(); });
 }
 
 // Sleeps until input arrives, a signal wakes the run, or (while the start of a key sequence
@@ -320,10 +285,7 @@ Key PosixTerminal::waitKey() {
   bool paused = false;
   for (;;) {
     serviceSignals();
-    if (breakRequested_) {
-      breakRequested_ = false;
-      return {KeyKind::Break, 0};
-    }
+    if (takeBreak(breaks_)) return {KeyKind::Break, 0};
     if (const std::optional<Key> key = keyboard_.nextKey(paused)) return *key;
     if (keyboard_.ended()) return {KeyKind::EndOfInput, 0};
     paused = !awaitInput();
@@ -340,9 +302,7 @@ std::optional<Key> PosixTerminal::takeReadyKey() {
 
 bool PosixTerminal::takeBreakRequest() {
   serviceSignals();
-  const bool requested = breakRequested_;
-  breakRequested_ = false;
-  return requested;
+  return takeBreak(breaks_);
 }
 
 void PosixTerminal::discardPendingKeys() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/posix_keyboard.h"
+#include "console/posix_signal_service.h"
 #include "console/screen_painter.h"
 #include "console/terminal.h"
 #include "run/posix_signals.h"
@@ -79,17 +80,16 @@ class PosixTerminal : public Terminal, public SignalWait {
   RunSignals& signals_;
   Hooks hooks_;
   ScreenPainter painter_;
-  std::string frame_;             // the bytes of one present, sent with one write
-  std::optional<Screen> model_;   // the latest model, kept to redraw
-  bool tooSmall_ = false;         // the window is below 80x25 and shows the notice
-  bool outputClosed_ = false;     // writing failed: the terminal is gone
-  bool restored_ = false;         // the display has been given back for good
-  bool away_ = false;             // given back for Ctrl+Z and not yet taken again
-  bool screenShown_ = false;      // the game's screen is on the terminal (entered, not left):
-                                  // also after a stop from outside, which never left it
-  bool redrawDue_ = false;        // the whole screen is to be drawn afresh
-  bool breakRequested_ = false;   // a break request not yet taken by the console
-  int breakRequests_ = 0;         // break requests of the run so far
+  std::string frame_;            // the bytes of one present, sent with one write
+  std::optional<Screen> model_;  // the latest model, kept to redraw
+  bool tooSmall_ = false;        // the window is below 80x25 and shows the notice
+  bool outputClosed_ = false;    // writing failed: the terminal is gone
+  bool restored_ = false;        // the display has been given back for good
+  bool away_ = false;            // given back for Ctrl+Z and not yet taken again
+  bool screenShown_ = false;     // the game's screen is on the terminal (entered, not left):
+                                 // also after a stop from outside, which never left it
+  bool redrawDue_ = false;       // the whole screen is to be drawn afresh
+  BreakRequests breaks_;
   bool serving_ = false;          // serviceSignals() is running (no nesting)
   std::uint64_t generation_ = 0;  // counts redraws and hand-overs: a frame cut short by one
                                   // is not finished

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "console/locale_encoding.h"
+#include "console/posix_locale_codeset.h"
 #include "console/xterm_controls.h"
 
 // Last: it defines macros named like ordinary words (lines, columns, ...).
@@ -91,8 +91,7 @@ TerminalControls loadTerminalControls() {
   bool described = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
   if (!described) described = setupterm(FallbackTerminalName, STDOUT_FILENO, &status) == 0;
   TerminalControls controls;
-  controls.unicode =
-      localeTakesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  controls.unicode = userLocaleTakesUtf8();
   controls.moveCursor = withTwo("cup");
   if (!described || !controls.moveCursor) {
     // No usable description: plain ANSI, which nearly every terminal reads.

@@ -184,10 +184,11 @@ int main(int argc, char** argv) {
   if ((options & PageQuestionFile) != 0) questions = chosenQuestions(settings.category, source);
 #endif
   const QuestionList* questionFile = questions.reading ? &questions.reading->list : nullptr;
-  const FirstGameCount count =
-      firstGameCount(settings, questionCount(questionFile ? *questionFile : builtInQuestions()));
-  // A count the questions cannot give ends the run before it starts, as on the desktop.
-  const std::string refusal = settings.refusal + count.refusal;
+  const int available = questionCount(questionFile ? *questionFile : builtInQuestions());
+  const FirstGameCount count = firstGameCount(settings, available);
+  // A count the questions cannot give ends the run before it starts, as on the desktop; the
+  // page says what it takes, since its visitor has no --help to ask.
+  const std::string refusal = settings.refusal + pageCountRefusal(settings, available);
   if (!refusal.empty()) {
     talverin_page_ended(refusal.data(), refusal.size());
     return UsageErrorStatus;

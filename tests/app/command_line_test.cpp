@@ -235,6 +235,33 @@ TEST(CommandLine, CountOutOfRangeIsRefusedWithTheRange) {
             "'4'; try 'talverin --help'\n");
 }
 
+// The page takes its count from the address: it says the range, and no --help a visitor could
+// not ask for.
+TEST(CommandLine, ThePageRefusesACountWithTheRangeAlone) {
+  const struct {
+    std::string count;
+    int available;
+    std::string refusal;
+  } cases[] = {
+      {"", 20, ""},  // no ?count=
+      {"20", 20, ""},
+      {"21", 20,
+       "count=21: the number of questions to ask, a whole number from 1 to 20, the questions "
+       "available\n"},
+      {"0", 3,
+       "count=0: the number of questions to ask, a whole number from 1 to 3, the questions "
+       "available\n"},
+      {"a\nb", 3,
+       "count=a\\nb: the number of questions to ask, a whole number from 1 to 3, the questions "
+       "available\n"},
+  };
+  for (const auto& c : cases) {
+    CommandLine line;
+    line.count = c.count;
+    EXPECT_EQ(pageCountRefusal(line, c.available), c.refusal) << c.count;
+  }
+}
+
 // What writeAndClose said on its error stream.
 std::string errorsOf(std::FILE* errors) {
   std::rewind(errors);

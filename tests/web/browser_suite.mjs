@@ -409,6 +409,17 @@ const tests = {
         await waitForState(page, 'ended', 5000);
         assert.ok(!(await page.evaluate(() => talverin.screen().join('\n'))).includes('Ending after'));
       }, {extra: {'/questions/ruth.gift': join(examples, 'ruth.gift')}});
+      // One more than the chapter has: the page says the range it takes, with no --help to ask.
+      const inChapter = Number(/: (\d+) questions?\n$/.exec(chapter.stdout)[1]);
+      await withPage(`?silent&file=questions/ruth.gift&category=Chapter%202&count=${inChapter + 1}`,
+                     async (page) => {
+        await waitFor(page, () => document.getElementById('messages').textContent !== '');
+        await page.keyboard.press('Enter');
+        await waitForState(page, 'ended', 30000);
+        assert.equal(await page.textContent('#summary'),
+                     `count=${inChapter + 1}: the number of questions to ask, a whole number ` +
+                     `from 1 to ${inChapter}, the questions available\n`);
+      }, {extra: {'/questions/ruth.gift': join(examples, 'ruth.gift')}});
     } finally {
       rmSync(dir, {recursive: true, force: true});
     }
