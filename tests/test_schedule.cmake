@@ -32,6 +32,7 @@ set_tests_properties("ServerSound/ServerRoute.PlaysEveryNote/AlsaRoutedIntoPulse
 set_tests_properties("ServerSound.AServerStalledForAMomentMissesNothing" PROPERTIES COST 36)
 set_tests_properties("ServerSound/StoppedFromOutside.TheMusicIsLateByTheStopsAndNoMore/PipeWire  # GetParam() = PipeWire" PROPERTIES COST 35)
 set_tests_properties("ServerSound.AServerThatAnswersLateJoinsTheRunOnTime" PROPERTIES COST 35)
+set_tests_properties("ServerSound/ServerSlowAfterASilence.PlaysTheBuzzWhole/PulseAudioConnections500msSlow  # GetParam() = PulseAudio 0 ms, every connection 500 ms slow" PROPERTIES COST 26)
 set_tests_properties("ServerSound.AServerStalledInATuneCostsNothingButTheStall" PROPERTIES COST 35)
 set_tests_properties("GameExits.StopRequestsEndTheRunWhileOutputIsHeld" PROPERTIES COST 35)
 set_tests_properties("ServerSound/ServerRoute.PlaysEveryNote/PipeWireThroughSdlsOwnDriver  # GetParam() = PipeWireThroughSdlsOwnDriver" PROPERTIES COST 34)
