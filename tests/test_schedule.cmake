@@ -3,14 +3,7 @@
 # `ctest -N` lists it.
 #
 # The test that loads every core on purpose runs alone, so that its load falls on itself only.
-# So do the games stopped with Ctrl+Z and continued with fg: beside two other real-server tests
-# and a build, the continue left a hole of 112 to 124 ms in the opening's next note, and every
-# later note late (3 runs in 5, Early50ms never); alone, with another whole run beside, they
-# held (8 runs in a row).
 set_tests_properties("ServerSound/ServerRoute.PlaysEveryNote/PulseAudioUnderLoad  # GetParam() = PulseAudioUnderLoad"
-                     "ServerSound/StoppedInAShell.TheMusicGoesOnWhereItStood/Early50ms  # GetParam() = Early50ms"
-                     "ServerSound/StoppedInAShell.TheMusicGoesOnWhereItStood/Middle1500ms  # GetParam() = Middle1500ms"
-                     "ServerSound/StoppedInAShell.TheMusicGoesOnWhereItStood/Late2500ms  # GetParam() = Late2500ms"
                      PROPERTIES RUN_SERIAL TRUE)
 
 # How long the longest tests take, in seconds (a whole run on 15 cores, rounded up): CTest starts

@@ -42,6 +42,14 @@ void breakAfterTheSummary(VtSession& shell) {
   ASSERT_TRUE(shell.waitForText("This means you answered"));
   pressCtrlCTwice(shell);
   ASSERT_TRUE(shell.waitForText("game status 0", 20s)) << shell.dump();
+  // What is typed next goes to the shell's line editor, not to the terminal between two commands:
+  // bash can lose a key typed while it sets its line editor up.
+  ASSERT_TRUE(shell.waitFor(
+      [](const VtSession& s) {
+        const std::string& out = s.output();
+        return out.find("$ ", out.rfind("game status 0")) != std::string::npos;
+      },
+      5s, "the shell's prompt after the game"));
 }
 
 // Two games at once, their answers interleaved: every line whole, each game's own.
