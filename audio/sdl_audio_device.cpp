@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "audio/device_life.h"
+#include "audio/late_start.h"
 #include "audio/square_wave.h"
 #include "audio/stream_timing.h"
 #include "audio/tone_renderer.h"
@@ -43,6 +44,7 @@ struct SdlAudioDevice::Link {
   std::atomic<std::int64_t> lastCallback{0};      // monotonic ns of the latest callback
   std::atomic<std::int64_t> lastCallbackGame{0};  // game ns of the latest callback, or of the start
   std::atomic<int> fellBehind{0};                 // the stream's underruns since it was opened
+  std::atomic<std::int64_t> heardFrom{Never};     // game ns the first buffer of any stream sounds
   std::uint64_t continuesSeen = 0;                // the clock's continues the stream was placed for
   std::int64_t stopsSeen = 0;                     // the clock's stopsCountedNs() at those continues
 
@@ -114,7 +116,9 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   const ToneSchedule schedule = link.schedule->copy();
   const std::int64_t now = link.clock->now();
   link.lastCallbackGame = now;
-  placeBuffer(link.timing, now, count, schedule, link.renderer->quiet());
+  const std::int64_t bufferSounds =
+      placeBuffer(link.timing, now, count, schedule, link.renderer->quiet());
+  if (link.heardFrom.load() == Never) link.heardFrom = bufferSounds;
   link.renderer->render(schedule, link.timing, out, count);
   const std::int64_t muted = std::clamp<std::int64_t>(
       link.timing.silentUntilFrame - link.timing.nextFrame, 0, static_cast<std::int64_t>(count));
@@ -655,9 +659,13 @@ std::string SdlAudioDevice::statusMessage() const {
     return "sound was off: the audio device did not answer";
   }
   std::string line;
-  if (link.firstOpened - link.firstWanted >= ns(LateOpenReported)) {
+  FirstSound first{.wantedNs = link.firstWanted, .openedNs = link.firstOpened, .heardFromNs = {}};
+  if (const std::int64_t heardFrom = link.heardFrom; heardFrom != Never) {
+    first.heardFromNs = heardFrom;
+  }
+  if (lateStartTold(first, ns(LateOpenReported))) {
     line =
-        "sound began " + sinceStart(link.firstOpened - link.firstWanted) + " late: " +
+        "sound began " + sinceStart(unheardStartNs(first)) + " late: " +
         (link.failure.empty() ? "the audio device was slow to open" : "until then " + link.failure);
   }
   if (link.starvedAt != Never) {

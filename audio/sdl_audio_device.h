@@ -94,7 +94,8 @@ class SdlAudioDevice final : public ToneOutput {
   // A device that opens for a sound starts from the first tone queued since that sound was
   // wanted, less this: the tone begins on the next sound tick.
   static constexpr std::chrono::milliseconds JoinSlack{2};
-  // A device that opens this long after the first sound is worth a word after the game.
+  // The music's start unheard this long (the first device opened too late to play the first
+  // sound whole) is worth a word after the game.
   static constexpr std::chrono::seconds LateOpenReported{1};
 
   using Loader = std::function<std::optional<SdlAudioApi>(std::string& why)>;

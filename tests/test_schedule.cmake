@@ -78,3 +78,4 @@ set_tests_properties("ServerSound/ServerSlowToOpen.PlaysTheSoundThatOpenedItWhol
 set_tests_properties("GameExits.ACrashShowsWhatLibrariesSaidAndANormalEndDoesNot" PROPERTIES COST 12)
 set_tests_properties("GamePlay.TerminateAndHangUpEndTheRunCleanly" PROPERTIES COST 12)
 set_tests_properties("GameFaults.ACrashStillGivesTheTerminalBack" PROPERTIES COST 12)
+set_tests_properties("ServerSound/ServerSlowAfterASilence.PlaysTheBuzzWhole/PulseAudioConnections500msSlow  # GetParam() = PulseAudio 0 ms, every connection 500 ms slow" PROPERTIES COST 26)

@@ -204,7 +204,8 @@ TEST_F(SdlAudioDeviceTest, ALibraryThatCannotBeLoadedLeavesTheRunSilentWithTheSa
 }
 
 // A server that answers late: within LateOpenHold the sound that opened it is heard whole, late
-// by the open, and the end waits for it; later than that, it joins the music where the clock is.
+// by the open, and the end waits for it (nothing was lost: the player is told nothing); later
+// than that, it joins the music where the clock is, and the player is told what was not heard.
 // The game's timing never waited for it.
 TEST_F(SdlAudioDeviceTest, ADeviceThatOpensLateWithinTheBoundIsHeardWhole) {
   sdl.openDelay = 1200ms;
@@ -214,7 +215,7 @@ TEST_F(SdlAudioDeviceTest, ADeviceThatOpensLateWithinTheBoundIsHeardWhole) {
   queue.shutdown();
   EXPECT_NEAR(secondsSince(start), 2.0, 0.15);
   EXPECT_TRUE(device->audible());
-  EXPECT_EQ(device->statusMessage(), "sound began 1.2 s late: the audio device was slow to open");
+  EXPECT_EQ(device->statusMessage(), "");
   device.reset();
   EXPECT_EQ(sdl.opens, 1);
   // All 2 s of the tone: 47 buffers, and one more where it begins or ends within one.
@@ -230,6 +231,9 @@ TEST_F(SdlAudioDeviceTest, ADeviceThatOpensPastTheBoundJoinsTheMusicWhereTheCloc
   queue.enqueue(toneOf(4.0));
   queue.shutdown();
   EXPECT_NEAR(secondsSince(start), 4.0, 0.15);
+  const std::string note = device->statusMessage();
+  EXPECT_EQ(note.rfind("sound began 3.", 0), 0U) << note;
+  EXPECT_NE(note.find(" late: the audio device was slow to open"), std::string::npos) << note;
   device.reset();
   // About 1 s of the tone came after the open: some 23 buffers, less the render delay.
   EXPECT_GE(sdl.audibleBuffers, 17);
@@ -331,14 +335,16 @@ TEST_F(SdlAudioDeviceTest, ADeviceTheLibraryReportsGoneIsOpenedAgainWhileSoundIs
 }
 
 // An open that failed (a server down at the time) is no failure for good: a sound scheduled
-// later tries again, and the player is told when sound began and why not before.
+// later tries again, and the player is told when sound began and why not before. The later
+// sound comes past what a late open may still play of the first (half a second past, for a
+// sanitizer's slow run), so the first tone is never heard.
 TEST_F(SdlAudioDeviceTest, AFailedOpenIsTriedAgainForALaterSound) {
   sdl.failOpens = 1;
   open();
   queue.enqueue(toneOf(0.3));
   queue.shutdown();
   EXPECT_FALSE(device->audible());
-  std::this_thread::sleep_for(SdlAudioDevice::RetryEvery);
+  std::this_thread::sleep_for(LateOpenHold + 500ms);
   queue.enqueue(toneOf(0.5));
   ASSERT_TRUE(eventually([&] { return sdl.audibleBuffers > 0; }));
   queue.shutdown();

@@ -92,16 +92,25 @@ void SlowLink::acceptUntilStopped() {
       close(client);
       continue;
     }
+    const std::chrono::milliseconds wait = answerAfter_;
     std::lock_guard<std::mutex> hold(lock_);
     fds_.push_back(client);
     fds_.push_back(server);
-    pumps_.emplace_back([this, client, server] { pump(client, server); });
-    pumps_.emplace_back([this, client, server] { pump(server, client); });
+    pumps_.emplace_back([this, client, server, wait] { pump(client, server, wait); });
+    pumps_.emplace_back([this, client, server, wait] { pump(server, client, wait); });
   }
 }
 
-// Reads what comes on `from` and writes each piece to `to` once it has been held eachWay_.
-void SlowLink::pump(int from, int to) {
+// Reads what comes on `from` and writes each piece to `to` once it has been held eachWay_; the
+// first `startAfter` nothing is read (it waits in the socket).
+void SlowLink::pump(int from, int to, std::chrono::milliseconds startAfter) {
+  {
+    std::array<pollfd, 1> stop{{{stopPipe_[0], POLLIN, 0}}};
+    if (startAfter.count() > 0 &&
+        poll(stop.data(), stop.size(), static_cast<int>(startAfter.count())) > 0) {
+      return;
+    }
+  }
   struct Piece {
     SteadyClock::time_point due;
     std::string bytes;

@@ -5,6 +5,9 @@
 //
 //   e2e::SlowLink link(server.pulseAddress(), 20ms);
 //   options.environment["PULSE_SERVER"] = link.address();
+//
+// answerLaterConnectionsAfter() makes it a server that has turned slow to take a client: each
+// connection made after the call is relayed only once it has waited that long.
 
 #include <atomic>
 #include <chrono>
@@ -24,10 +27,13 @@ class SlowLink {
   SlowLink& operator=(const SlowLink&) = delete;
   // "unix:<path>", for PULSE_SERVER.
   std::string address() const { return "unix:" + path_; }
+  // Every connection accepted from now on waits `delay` before anything of it is relayed.
+  void answerLaterConnectionsAfter(std::chrono::milliseconds delay) { answerAfter_ = delay; }
 
  private:
   std::string upstreamPath_;
   std::chrono::milliseconds eachWay_;
+  std::atomic<std::chrono::milliseconds> answerAfter_{std::chrono::milliseconds(0)};
   std::string folder_;
   std::string path_;
   int listener_ = -1;
@@ -39,7 +45,7 @@ class SlowLink {
   std::thread acceptor_;
 
   void acceptUntilStopped();
-  void pump(int from, int to);
+  void pump(int from, int to, std::chrono::milliseconds startAfter);
 };
 
 }  // namespace e2e
