@@ -16,6 +16,7 @@
 
 #include "audio/device_life.h"
 #include "audio/late_start.h"
+#include "audio/running_dry.h"
 #include "audio/square_wave.h"
 #include "audio/stream_timing.h"
 #include "audio/tone_renderer.h"
@@ -44,6 +45,8 @@ struct SdlAudioDevice::Link {
   std::atomic<std::int64_t> lastCallback{0};      // monotonic ns of the latest callback
   std::atomic<std::int64_t> lastCallbackGame{0};  // game ns of the latest callback, or of the start
   std::atomic<int> fellBehind{0};                 // the stream's underruns since it was opened
+  FallsSeen falls;                                // when they came (the callback's own)
+  std::atomic<int> closeFalls{0};                 // of them, those a moment after the one before
   std::atomic<std::int64_t> heardFrom{Never};     // game ns the first buffer of any stream sounds
   std::uint64_t continuesSeen = 0;                // the clock's continues the stream was placed for
   std::int64_t stopsSeen = 0;                     // the clock's stopsCountedNs() at those continues
@@ -125,6 +128,10 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   std::fill(out, out + muted, 0.0F);
   bufferDone(link.timing, count);
   link.renderedUntil = frameTimeNs(link.timing, link.timing.nextFrame);
+  if (link.timing.fellBehind != link.fellBehind.load()) {
+    fellBehindAt(link.falls, now, ns(SdlAudioDevice::RunningDryWithin));
+    link.closeFalls = link.falls.closeFalls;
+  }
   link.fellBehind = link.timing.fellBehind;
 }
 
@@ -216,7 +223,7 @@ class DeviceThread {
 DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
   Link& link = *link_;
   std::int64_t lastStatusCheck = GameClock::monotonicNs();
-  int fallsAtCheck = link.fellBehind.load();
+  int closeFallsAtCheck = link.closeFalls.load();
   const std::int64_t parkedSince = lastStatusCheck;
   for (;;) {
     if (link.quit) return DeviceEvent::Exit;
@@ -255,9 +262,9 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
                                  ns(SdlAudioDevice::SilentStreamGoneAfter))) {
             return DeviceEvent::Gone;
           }
-          const int falls = link.fellBehind.load();
-          const bool starved = falls - fallsAtCheck >= SdlAudioDevice::StarvedAfterFalls;
-          fallsAtCheck = falls;
+          const int closeFalls = link.closeFalls.load();
+          const bool starved = closeFalls != closeFallsAtCheck;
+          closeFallsAtCheck = closeFalls;
           if (starved) {
             if (link.starvedAt == Never) link.starvedAt = now;
             if (bufferFrames_ >= SdlAudioDevice::LargestBufferFrames) link.starvedAtLargest = true;
@@ -396,6 +403,8 @@ DeviceEvent DeviceThread::open(Lock& hold) {
     link.timing = newStreamTiming(rate, frames, openFrom, openedAt);
     link.renderedUntil = Never;
     link.fellBehind = 0;
+    link.falls = FallsSeen{};
+    link.closeFalls = 0;
     link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
     link.stopsSeen = link.clock == nullptr ? 0 : link.clock->stopsCountedNs();
     link.renderer.emplace(rate);

@@ -661,12 +661,21 @@ TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
   EXPECT_GE(run.heard.fraction, 0.9) << run.heard.pieces << " pieces\n" << run.screen;
 }
 
+// Of the music, this much heard is the whole of it: what the recording's start and end leave out.
+constexpr double WholeMusicHeard = 0.98;
+
 // A server far away (50 ms each way): the stream is opened again holding more until it keeps
 // up, so most of the music is heard, and the player is told after the game that some was cut.
+// Whether the first buffers are lost at all depends on how the machine's load falls against
+// the link's delays (a loaded machine's later first callback may find the server ready): the
+// player is told of a cut exactly when one was heard.
 TEST(ServerSound, AServerFarAwayIsHeardAfterTheFirstBuffersAndTheLossIsTold) {
   const SlowLinkRun run = playBehindASlowLink(50ms);
   EXPECT_GE(run.heard.fraction, 0.8) << run.heard.pieces << " pieces\n" << run.screen;
-  EXPECT_NE(run.screen.find("talverin: the music was cut"), std::string::npos) << run.screen;
+  const bool cut = run.heard.fraction < WholeMusicHeard;
+  EXPECT_EQ(run.screen.find("talverin: the music was cut") != std::string::npos, cut)
+      << run.heard.fraction << " of the music heard\n"
+      << run.screen;
 }
 
 }  // namespace
