@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,15 @@ using namespace std::chrono_literals;
 // The first samples of a running server come within milliseconds.
 constexpr std::chrono::milliseconds FirstSamplesTimeout{10000};
 constexpr std::chrono::milliseconds StartPollInterval{5};
+// The recorder is the listener's ear, and a machine busy with a build beside must not make it
+// drop what the server played: a server holds only so much of a recording stream (PipeWire's
+// pulse server a cycle or two), and a recorder it cannot hand that to in time loses it, a hole
+// the game never made. So parec runs at a real-time priority where the system allows it (root,
+// or an rtprio limit), as the servers' own threads do, and its pipe holds seconds of sound, so
+// that the test's reader may fall behind for a while. Where refused, the recording goes on
+// without: a quiet machine needs neither.
+constexpr int RecorderRealtimePriority = 10;
+constexpr int RecorderPipeBytes = 1 << 20;  // 5.4 s of 48 kHz float samples
 
 }  // namespace
 
@@ -30,6 +40,10 @@ ServerRecording::ServerRecording(const AudioServer& server, std::chrono::millise
                                "--latency-msec=" + std::to_string(latency.count()),
                                "--client-name=talverin-test-recorder"},
       server.toolEnvironment(), server.directory() + "/parec.log", true);
+  (void)fcntl(parec_->outputFd(), F_SETPIPE_SZ, RecorderPipeBytes);
+  sched_param priority{};
+  priority.sched_priority = RecorderRealtimePriority;
+  (void)sched_setscheduler(parec_->pid(), SCHED_FIFO | SCHED_RESET_ON_FORK, &priority);
   reader_ = std::thread([this] { readUntilEnd(); });
   const auto deadline = Clock::now() + FirstSamplesTimeout;
   while (sampleCount() == 0) {
