@@ -44,7 +44,6 @@ struct SdlAudioDevice::Link {
   std::optional<ToneRenderer> renderer;
   std::atomic<std::int64_t> lastCallback{0};      // monotonic ns of the latest callback
   std::atomic<std::int64_t> lastCallbackGame{0};  // game ns of the latest callback, or of the start
-  std::atomic<int> fellBehind{0};                 // the stream's underruns since it was opened
   FallsSeen falls;                                // when they came (the callback's own)
   std::atomic<int> closeFalls{0};                 // of them, those a moment after the one before
   std::atomic<std::int64_t> heardFrom{Never};     // game ns the first buffer of any stream sounds
@@ -119,6 +118,7 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   const ToneSchedule schedule = link.schedule->copy();
   const std::int64_t now = link.clock->now();
   link.lastCallbackGame = now;
+  const int fallsBefore = link.timing.fellBehind;
   const std::int64_t bufferSounds =
       placeBuffer(link.timing, now, count, schedule, link.renderer->quiet());
   if (link.heardFrom.load() == Never) link.heardFrom = bufferSounds;
@@ -128,11 +128,10 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   std::fill(out, out + muted, 0.0F);
   bufferDone(link.timing, count);
   link.renderedUntil = frameTimeNs(link.timing, link.timing.nextFrame);
-  if (link.timing.fellBehind != link.fellBehind.load()) {
+  if (link.timing.fellBehind != fallsBefore) {
     fellBehindAt(link.falls, now, ns(SdlAudioDevice::RunningDryWithin));
     link.closeFalls = link.falls.closeFalls;
   }
-  link.fellBehind = link.timing.fellBehind;
 }
 
 // SDL's log would otherwise go to stderr, into the middle of the game's screen. What it says is
@@ -402,7 +401,6 @@ DeviceEvent DeviceThread::open(Lock& hold) {
     std::lock_guard<std::mutex> target(link.targetLock);
     link.timing = newStreamTiming(rate, frames, openFrom, openedAt);
     link.renderedUntil = Never;
-    link.fellBehind = 0;
     link.falls = FallsSeen{};
     link.closeFalls = 0;
     link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
