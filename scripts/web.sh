@@ -44,7 +44,10 @@ cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speake
 cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$out/"
 [ "$out/talverin-mono.woff2" -nt web/subset_font.sh ] || web/subset_font.sh "$out/talverin-mono.woff2"
 rm -f "$out/DejaVuSansMono.ttf"
+node web/minify_scripts.mjs "$out/talverin-game.js" "$out/talverin-files.js" "$out/talverin.js" \
+    "$out/cell_widths.js" "$out/speaker_worklet.js"
 node web/pack_page.mjs "$out" ${bank:+"$bank"}
+node web/minify_scripts.mjs "$out/talverin_sw.js"
 echo "web page: $out/index.html" >&2
 if [ "${1:-}" = bench ]; then
     exec node tests/web/page_bench.mjs "$out"
