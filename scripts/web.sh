@@ -41,7 +41,8 @@ cp "$out/cmake/talverin-files.js" "$out/cmake/talverin-files.wasm" "$out/"
 cp "$out/cmake/talverin.wasm" "$out/cmake/speaker.wasm" "$out/"
 cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js \
    web/manifest.webmanifest web/talverin.svg "$out/"
-cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$out/"
+node web/xterm_script.mjs node_modules/@xterm/xterm/lib/xterm.mjs "$out/xterm.js"
+cp node_modules/@xterm/xterm/css/xterm.css "$out/"
 [ "$out/talverin-mono.woff2" -nt web/subset_font.sh ] || web/subset_font.sh "$out/talverin-mono.woff2"
 rm -f "$out/DejaVuSansMono.ttf"
 node web/minify_scripts.mjs "$out/talverin-game.js" "$out/talverin-files.js" "$out/talverin.js" \
