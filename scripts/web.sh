@@ -8,7 +8,7 @@
 #        scripts/web.sh --bank FILE [serve|bench]   the page plays the question file FILE
 #        scripts/web.sh serve    build it, then serve it on 127.0.0.1 and print the address
 #        scripts/web.sh bench    build it, then print its size (each file, the gzipped total a
-#                                class downloads for the built-in game against 300 KiB, the
+#                                class downloads for the built-in game against 300 kB, the
 #                                one-file page), start-up times and CPU use
 set -eu
 bank=""
