@@ -36,11 +36,11 @@ static bool same_property(const utf8proc_property_t *a, const utf8proc_property_
 
 int main(void) {
   int failures = 0;
-#define SAME_ARRAY(name)                                                         \
-  if (sizeof(utf8proc_##name) != sizeof(original_##name) ||                      \
+#define SAME_ARRAY(name)                                                        \
+  if (sizeof(utf8proc_##name) != sizeof(original_##name) ||                     \
       memcmp(utf8proc_##name, original_##name, sizeof(original_##name)) != 0) { \
-    fprintf(stderr, "check: utf8proc_%s differs from the library's\n", #name);   \
-    ++failures;                                                                  \
+    fprintf(stderr, "check: utf8proc_%s differs from the library's\n", #name);  \
+    ++failures;                                                                 \
   }
   SAME_ARRAY(sequences)
   SAME_ARRAY(stage1table)

@@ -2,7 +2,7 @@
  * column by column, each column's low bytes apart from its high bytes and its indices as steps
  * from the one before, which gzip shrinks to less than half of the arrays as compiled. Included
  * by the utf8proc_data.c that pack.c writes, which holds the packed bytes and the arrays (of the
- * library's own sizes) that this fills. pack.c writes with the same functions it reads with. */
+ * library's own sizes) that this fills. pack.c reads every value back with unpack_decode. */
 
 /* How a column is written. */
 enum {
@@ -44,10 +44,10 @@ static int unpack_property_kind(int column) {
 #define UNPACK_COUNT(array) (sizeof(array) / sizeof((array)[0]))
 
 /* The order of the packed arrays, for pack.c as for the reader. */
-#define UNPACK_ARRAYS(X)                          \
-  X(utf8proc_sequences, UNPACK_STEPS)             \
-  X(utf8proc_stage1table, UNPACK_STEPS)           \
-  X(utf8proc_stage2table, UNPACK_STEPS)           \
+#define UNPACK_ARRAYS(X)                \
+  X(utf8proc_sequences, UNPACK_STEPS)   \
+  X(utf8proc_stage1table, UNPACK_STEPS) \
+  X(utf8proc_stage2table, UNPACK_STEPS) \
   X(utf8proc_combinations, UNPACK_PLAIN)
 
 #ifndef UNPACK_NO_READER
