@@ -49,6 +49,9 @@ struct SdlAudioDevice::Link {
   std::atomic<std::int64_t> heardFrom{Never};     // game ns the first buffer of any stream sounds
   std::uint64_t continuesSeen = 0;                // the clock's continues the stream was placed for
   std::int64_t stopsSeen = 0;                     // the clock's stopsCountedNs() at those continues
+  // Game ns the music was first cut: a stream ran dry, or a fall skipped the music a lag held.
+  // Told after the game, whether or not a status check came before the music ended.
+  std::atomic<std::int64_t> cutAt{Never};
 
   // The device thread's orders and what it tells back (taken before targetLock, see the header).
   std::mutex lock;
@@ -67,8 +70,7 @@ struct SdlAudioDevice::Link {
   std::int64_t cameBackAt = Never;   // a device opened again after the latest loss
   std::int64_t lostAgainAt = Never;  // lost again after coming back
   bool lost = false;                 // lost and not back yet
-  std::int64_t starvedAt = Never;    // the stream first kept running dry (a far server)
-  bool starvedAtLargest = false;     // and did so even at the largest buffer
+  bool reopenedLarger = false;       // a stream that ran dry was opened again holding more
   std::string failure;               // why no device could be had at first
   // A failed open is tried again for a sound scheduled after it, at most every RetryEvery.
   std::int64_t failedAt = Never;       // game ns of the latest failed open
@@ -119,6 +121,7 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   const std::int64_t now = link.clock->now();
   link.lastCallbackGame = now;
   const int fallsBefore = link.timing.fellBehind;
+  const int heldSkippedBefore = link.timing.heldMusicSkipped;
   const std::int64_t bufferSounds =
       placeBuffer(link.timing, now, count, schedule, link.renderer->quiet());
   if (link.heardFrom.load() == Never) link.heardFrom = bufferSounds;
@@ -129,8 +132,10 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   bufferDone(link.timing, count);
   link.renderedUntil = frameTimeNs(link.timing, link.timing.nextFrame);
   if (link.timing.fellBehind != fallsBefore) {
-    fellBehindAt(link.falls, now, ns(SdlAudioDevice::RunningDryWithin));
+    fellBehindAt(link.falls, now, ns(RunningDryWithin));
     link.closeFalls = link.falls.closeFalls;
+    const bool cut = link.falls.closeFalls > 0 || link.timing.heldMusicSkipped != heldSkippedBefore;
+    if (cut && link.cutAt.load() == Never) link.cutAt = now;
   }
 }
 
@@ -264,12 +269,9 @@ DeviceEvent DeviceThread::awaitEvent(Lock& hold, DeviceState state) {
           const int closeFalls = link.closeFalls.load();
           const bool starved = closeFalls != closeFallsAtCheck;
           closeFallsAtCheck = closeFalls;
-          if (starved) {
-            if (link.starvedAt == Never) link.starvedAt = now;
-            if (bufferFrames_ >= SdlAudioDevice::LargestBufferFrames) link.starvedAtLargest = true;
-          }
           if (starved && bufferFrames_ < SdlAudioDevice::LargestBufferFrames) {
             bufferFrames_ = static_cast<std::uint16_t>(bufferFrames_ * 2);
+            link.reopenedLarger = true;
             return DeviceEvent::Starved;
           }
         }
@@ -675,11 +677,11 @@ std::string SdlAudioDevice::statusMessage() const {
         "sound began " + sinceStart(unheardStartNs(first)) + " late: " +
         (link.failure.empty() ? "the audio device was slow to open" : "until then " + link.failure);
   }
-  if (link.starvedAt != Never) {
+  if (const std::int64_t cutAt = link.cutAt; cutAt != Never) {
     if (!line.empty()) line += "; ";
-    line += "the music was cut " + sinceStart(link.starvedAt) +
+    line += "the music was cut " + sinceStart(cutAt) +
             " into the game: the sound server answered too slowly to play it whole";
-    if (!link.starvedAtLargest) line += ", and it was played with more delay after that";
+    if (link.reopenedLarger) line += ", and it was played with more delay after that";
   }
   if (link.lostAt != Never) {
     if (!line.empty()) line += "; ";

@@ -46,12 +46,10 @@ class SdlAudioDevice final : public ToneOutput {
   // process per core and while the project compiles: smaller buffers had holes through SDL's own
   // PipeWire driver under that load.
   static constexpr std::uint16_t BufferFrames = 2048;
-  // A stream that falls behind the clock twice within this span, a status check's interval (its
-  // server is far away: each buffer's request and answer cross a slow link; a stall falls behind
-  // once), is opened again with twice the buffer, and its server asked to hold twice as much of it
-  // (ServerAhead), up to LargestBufferFrames (341 ms at 48 kHz, the server holding 1.6 s:
-  // room for 50 ms each way and more). Some music is lost each time; the player is told.
-  static constexpr std::chrono::milliseconds RunningDryWithin{500};
+  // A stream that runs dry (see RunningDryWithin) is opened again with twice the buffer, and its
+  // server asked to hold twice as much of it (ServerAhead), up to LargestBufferFrames (341 ms at
+  // 48 kHz, the server holding 1.6 s: room for 50 ms each way and more). Some music is lost each
+  // time; the player is told.
   static constexpr std::uint16_t LargestBufferFrames = 16384;
   // What a stream on a PulseAudio server (its own or PipeWire's) holds ahead of the server, at
   // least: SDL asks for one buffer, and a server or a whole machine stalled for longer than that

@@ -168,7 +168,15 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
                                       std::max(contiguous, target) + length);
   };
   if (ahead - timing.heldLagNs < -BehindBuffers * timing.periodNs || ahead > AheadBound.count()) {
-    if (ahead < 0) ++timing.fellBehind;
+    if (ahead < 0) {
+      ++timing.fellBehind;
+      // The lag held goes with the fall, and the music it held back with it: a cut beyond the
+      // stall itself.
+      if (timing.heldLagNs < 0 &&
+          !silentBetween(schedule, contiguous, contiguous - timing.heldLagNs)) {
+        ++timing.heldMusicSkipped;
+      }
+    }
     timing.heldLagNs = 0;
     anchor(timing, startFor(target));
   } else if (timing.heldLagNs < 0 && timing.resumeBuffers == 0 && silentSpan()) {

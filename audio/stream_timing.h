@@ -92,6 +92,9 @@ struct StreamTiming {
   double loopPeriod = 0;        // smoothed period between callbacks
   std::uint64_t tonesSeen = 0;  // tones of the schedule queued before the latest buffer
   int fellBehind = 0;  // times the stream was moved on to the clock while it ran: underruns
+  // Of them, those that skipped music a lag held (a late open's, a continue's), which sounded
+  // nowhere: more lost than the stall itself.
+  int heldMusicSkipped = 0;
   // After a continue: buffers left in which a lag is held, and the lag held (ns, at most 0).
   int resumeBuffers = 0;
   std::int64_t heldLagNs = 0;

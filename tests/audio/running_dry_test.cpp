@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t Ms = 1'000'000;
-constexpr std::int64_t Span = 500 * Ms;
+const std::int64_t Span = std::chrono::nanoseconds(RunningDryWithin).count();
 
-// When the falls came, and how many of them came a moment after the one before. Two falls 373 ms
-// apart are one close pair wherever a status check fell between them.
+// When the falls came, and how many of them came within the span of the one before, wherever
+// the status checks fell between them.
 TEST(RunningDry, TwoFallsWithinTheSpanAreClose) {
   const struct {
     const char* what;
@@ -21,9 +22,10 @@ TEST(RunningDry, TwoFallsWithinTheSpanAreClose) {
       {"none", {}, 0},
       {"a stall falls behind once", {1440}, 0},
       {"a far server's first buffers", {1440, 1813}, 1},
-      {"exactly the span apart", {1000, 1500}, 1},
-      {"just past it", {1000, 1501}, 0},
-      {"stalls a second apart", {1000, 2000, 3000}, 0},
+      {"a far server on a loaded machine", {8136, 11431, 16003, 21999}, 2},
+      {"exactly the span apart", {1000, 6000}, 1},
+      {"just past it", {1000, 6001}, 0},
+      {"stalls far apart", {1000, 8000, 15000}, 0},
       {"a stream that keeps running dry", {1000, 1300, 1600, 1900}, 3},
   };
   for (const auto& c : cases) {

@@ -122,6 +122,42 @@ TEST(StreamTimingTest, AStreamThatFellBehindIsMovedOnToTheClock) {
   EXPECT_TRUE(contiguous(run, 20, 40));
 }
 
+// A stall while a late open's lag is held (the opening played whole, a second behind the clock,
+// the lag left for the next silence): the stream is moved on to the clock, so the notes after it
+// keep their times, and the music the lag held is skipped with the stall. That is a cut beyond
+// the stall itself, counted for the player; a stall with no lag held, or one whose lag held only
+// silence, costs nothing but the stall.
+TEST(StreamTimingTest, AStallThatSkipsTheMusicALagHeldIsACut) {
+  const struct {
+    const char* what;
+    std::int64_t openTakes;  // from the sound to the open's return
+    std::uint32_t toneTicks;
+    int heldMusicSkipped;
+  } cases[] = {
+      {"a late open's lag, in the tune", 1000 * Ms, 3000, 1},
+      {"an open in time, in the tune", 0, 3000, 0},
+      {"a late open's lag, the tune over", 1000 * Ms, 200, 0},
+  };
+  for (const auto& c : cases) {
+    ToneSchedule schedule;
+    const std::int64_t wanted = 1000 * Ms;
+    appendTone(schedule, ToneEvent{1000, c.toneTicks, 0}, tickAt(wanted));
+    const std::int64_t openedAt = wanted + c.openTakes;
+    StreamTiming timing = newStreamTiming(Rate, Frames, wanted - 2 * Ms, openedAt);
+    std::int64_t call = openedAt + 20 * Ms;
+    for (int k = 0; k < 20; ++k, call += Period) {
+      placeBuffer(timing, call, Frames, schedule, true);
+      bufferDone(timing, Frames);
+    }
+    call += 300 * Ms;  // stalled
+    const std::int64_t placed = placeBuffer(timing, call, Frames, schedule, true);
+    EXPECT_EQ(timing.fellBehind, 1) << c.what;
+    EXPECT_EQ(timing.heldMusicSkipped, c.heldMusicSkipped) << c.what;
+    EXPECT_NEAR(static_cast<double>(placed), static_cast<double>(call), static_cast<double>(Ms))
+        << c.what;
+  }
+}
+
 // Callbacks with the process stopped and continued before buffer `stopBefore`; those from there
 // on come `lag` ns late in game time (a server slow to run the stream again).
 Placements playThroughAStop(const std::vector<std::int64_t>& calls, std::size_t stopBefore,

@@ -581,7 +581,7 @@ void expectKilledAndStartedAgainFound(const SoundRoute& route) {
   ASSERT_TRUE(lost.recording);
   expectBuzzAndClosing(lost.run, *lost.recording);
   const std::string screen = screenText(lost.run.screen);
-  EXPECT_NE(screen.find(spaceless("talverin: sound went off ")), std::string::npos)
+  EXPECT_NE(screen.find(spaceless("sound went off ")), std::string::npos)
       << lost.run.screen;
   EXPECT_NE(screen.find(spaceless(" into the game: the audio device was lost, and came back ")),
             std::string::npos)
@@ -621,7 +621,7 @@ TEST(ServerSound, AServerKilledAtAPromptIsToldOfAfterTheGame) {
   ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
   EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
   const std::string screen = screenText(lost.run.screen);
-  EXPECT_NE(screen.find(spaceless("talverin: sound went off ")), std::string::npos)
+  EXPECT_NE(screen.find(spaceless("sound went off ")), std::string::npos)
       << lost.run.screen;
   EXPECT_NE(screen.find(spaceless(" into the game: the audio device was lost")), std::string::npos)
       << lost.run.screen;
@@ -661,21 +661,27 @@ TEST(ServerSound, AServerBehindASlowLinkLosesNoMoreThanTheFirstBuffers) {
   EXPECT_GE(run.heard.fraction, 0.9) << run.heard.pieces << " pieces\n" << run.screen;
 }
 
-// Of the music, this much heard is the whole of it: what the recording's start and end leave out.
-constexpr double WholeMusicHeard = 0.98;
+// Less of the music heard than this is a cut anyone hears: the player must have been told.
+constexpr double PlainlyCut = 0.98;
+// More than this is the whole of the music, less what the recording's start and end leave out:
+// a cut told then would be a cut nobody heard.
+constexpr double NothingCut = 0.995;
 
 // A server far away (50 ms each way): the stream is opened again holding more until it keeps
 // up, so most of the music is heard, and the player is told after the game that some was cut.
-// Whether the first buffers are lost at all depends on how the machine's load falls against
-// the link's delays (a loaded machine's later first callback may find the server ready): the
-// player is told of a cut exactly when one was heard.
+// How much is lost depends on how the machine's load falls against the link's delays (a loaded
+// machine's later first callback may find the server ready, and its falls behind come seconds
+// apart): a cut anyone hears is told, and a game heard whole is not told of one.
 TEST(ServerSound, AServerFarAwayIsHeardAfterTheFirstBuffersAndTheLossIsTold) {
   const SlowLinkRun run = playBehindASlowLink(50ms);
   EXPECT_GE(run.heard.fraction, 0.8) << run.heard.pieces << " pieces\n" << run.screen;
-  const bool cut = run.heard.fraction < WholeMusicHeard;
-  EXPECT_EQ(run.screen.find("talverin: the music was cut") != std::string::npos, cut)
-      << run.heard.fraction << " of the music heard\n"
-      << run.screen;
+  const bool told = run.screen.find("talverin: the music was cut") != std::string::npos;
+  if (run.heard.fraction < PlainlyCut) {
+    EXPECT_TRUE(told) << run.heard.fraction << " of the music heard\n" << run.screen;
+  }
+  if (run.heard.fraction > NothingCut) {
+    EXPECT_FALSE(told) << run.heard.fraction << " of the music heard\n" << run.screen;
+  }
 }
 
 }  // namespace
@@ -708,7 +714,7 @@ TEST_P(ServerGoneAtTheEnd, TheGameEndsWithoutWaitingForTheRestOfTheTune) {
   const double afterKill = secondsBetween(killedAt, Clock::now());
   // Found gone within SilentStreamGoneAfter (3 s) and a status check, where a driver never says so.
   EXPECT_LT(afterKill, 6.0) << "the end waited for a tune nobody heard\n" << game.dump();
-  EXPECT_NE(screenText(game.dump()).find(spaceless("talverin: sound went off ")), std::string::npos)
+  EXPECT_NE(screenText(game.dump()).find(spaceless("sound went off ")), std::string::npos)
       << game.dump();
 }
 
