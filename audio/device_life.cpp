@@ -1,5 +1,7 @@
 #include "audio/device_life.h"
 
+#include <algorithm>
+
 DeviceStep nextDeviceStep(DeviceState state, DeviceEvent event, bool wanted, bool exiting) {
   using S = DeviceState;
   using E = DeviceEvent;
@@ -75,4 +77,9 @@ bool deviceHeard(const HearingState& hearing) {
 
 bool streamGone(std::int64_t nowNs, std::int64_t lastCallbackNs, std::int64_t goneAfterNs) {
   return nowNs - lastCallbackNs >= goneAfterNs;
+}
+
+std::int64_t playOutUntilNs(std::int64_t wantedUntilNs, bool aborted, std::int64_t endedAtNs,
+                            std::int64_t tailNs) {
+  return aborted ? std::min(wantedUntilNs, endedAtNs) + tailNs : wantedUntilNs;
 }

@@ -74,3 +74,12 @@ bool deviceHeard(const HearingState& hearing);
 // server or a machine held up for a moment) leaves the stream as it is. Game ns throughout;
 // `lastCallbackNs` no earlier than the stream's start.
 bool streamGone(std::int64_t nowNs, std::int64_t lastCallbackNs, std::int64_t goneAfterNs);
+
+// At the end of the run, the game time up to which a stream is let render what it still holds
+// back (a late open's lag): the music scheduled, `wantedUntilNs`. A run ended with its music
+// dropped drops only what was still to come at its end, `endedAtNs`: sound the clock had already
+// passed was the player's to hear, and a stream behind the clock still owes it; `tailNs` more is
+// rendered (silence by then) so that the server, which plays what it is given that much later,
+// has played it before the stream is closed.
+std::int64_t playOutUntilNs(std::int64_t wantedUntilNs, bool aborted, std::int64_t endedAtNs,
+                            std::int64_t tailNs);

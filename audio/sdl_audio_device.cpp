@@ -392,6 +392,9 @@ DeviceEvent DeviceThread::open(Lock& hold) {
       link.wantedSince == Never ? now : link.wantedSince - ns(SdlAudioDevice::JoinSlack);
   link.reopenWanted =
       link.firstOpened != Never && !link.lost && link.wantedSince != Never ? openFrom : Never;
+  // No stream runs while the device opens: what the last one heard is no part of this one.
+  link.streamHeardFrom = Never;
+  link.streamJoinedTone = Never;
   // Before SDL's audio starts (and with it libpulse's threads): see askServerAhead.
   if (!link.latencyChosen && !subsystem_) askServerAhead(bufferFrames_);
   if (!sdl_) {
@@ -445,8 +448,6 @@ DeviceEvent DeviceThread::open(Lock& hold) {
     std::lock_guard<std::mutex> target(link.targetLock);
     link.timing = newStreamTiming(rate, frames, openFrom, openedAt);
     link.renderedUntil = Never;
-    link.streamHeardFrom = Never;
-    link.streamJoinedTone = Never;
     link.falls = FallsSeen{};
     link.closeFalls = 0;
     link.continuesSeen = link.clock == nullptr ? 0 : link.clock->continues();
@@ -540,17 +541,28 @@ void DeviceThread::close(Lock& hold) {
 void DeviceThread::drain(Lock& hold) {
   Link& link = *link_;
   // The end of the run: what the stream still holds back (a late open, a continue) is played
-  // first, for as long as a late open may hold it.
+  // first, for as long as a late open may hold it; of a run that dropped its music, what the
+  // clock had passed.
   const std::int64_t until =
       GameClock::monotonicNs() + ns(LateOpenHold) + ns(SdlAudioDevice::ParkAfter);
+  hold.unlock();
+  const std::int64_t endedAt = gameNow(link);
+  hold.lock();
   while (GameClock::monotonicNs() < until) {
     bool left = false;
+    bool aborted = false;
     {
       std::lock_guard<std::mutex> target(link.targetLock);
-      left = link.schedule != nullptr && !link.schedule->copy().aborted &&
-             link.renderedUntil.load() < link.wantedUntil;
+      aborted = link.schedule != nullptr && link.schedule->copy().aborted;
+      left = link.schedule != nullptr &&
+             link.renderedUntil.load() <
+                 playOutUntilNs(link.wantedUntil, aborted, endedAt, ns(SdlAudioDevice::ParkAfter));
     }
-    if (!left) return;
+    // A player who dropped the music is not kept waiting for a stream that has stopped taking
+    // sound (a stalled server).
+    const bool keepsUp =
+        GameClock::monotonicNs() - link.lastCallback.load() < ns(SdlAudioDevice::KeepsUpWithin);
+    if (!left || (aborted && !keepsUp)) return;
     link.changed.wait_for(hold, std::chrono::milliseconds(10));
   }
 }

@@ -138,6 +138,28 @@ TEST(DeviceLifeTest, TheEndWaitsOnlyForADeviceThatMayBeHeard) {
 }
 
 // A stream that stops calling back is taken as gone only past a stall a server comes back from.
+TEST(DeviceLifeTest, AnEndThatDropsTheMusicStillPlaysOutWhatTheClockHadPassed) {
+  constexpr std::int64_t Ms = 1'000'000;
+  constexpr std::int64_t Tail = 250 * Ms;
+  struct Row {
+    const char* what;
+    std::int64_t wantedUntil;
+    bool aborted;
+    std::int64_t endedAt;
+    std::int64_t playOutUntil;
+  };
+  const Row rows[] = {
+      {"a normal end plays the music out", 30'000 * Ms, false, 21'000 * Ms, 30'000 * Ms},
+      {"dropped: only what was to come", 30'000 * Ms, true, 21'000 * Ms, 21'000 * Ms + Tail},
+      // The buzz over by the clock, a late stream still 0.9 s behind it: its end is owed.
+      {"dropped after the music", 20'950 * Ms, true, 21'800 * Ms, 20'950 * Ms + Tail},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(playOutUntilNs(row.wantedUntil, row.aborted, row.endedAt, Tail), row.playOutUntil)
+        << row.what;
+  }
+}
+
 TEST(DeviceLifeTest, AStreamSilentPastTheBoundIsGone) {
   constexpr std::int64_t Bound = 3'000'000'000;
   EXPECT_FALSE(streamGone(10'000'000'000, 9'990'000'000, Bound));  // called back 10 ms ago
