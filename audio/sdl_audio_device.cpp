@@ -257,6 +257,7 @@ class DeviceThread {
   SDL_AudioDeviceID device_ = 0;    // the open device, 0 for none
   bool holdsDeviceLock_ = false;    // parked: this thread holds SDL's device lock
   bool fresh_ = false;              // the device was opened and has not run yet
+  bool closedForSilence_ = false;   // the device was last closed for a silence (not starved, gone)
   std::uint16_t bufferFrames_ = SdlAudioDevice::BufferFrames;  // asked of the next open
 };
 
@@ -391,7 +392,9 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   const std::int64_t openFrom =
       link.wantedSince == Never ? now : link.wantedSince - ns(SdlAudioDevice::JoinSlack);
   link.reopenWanted =
-      link.firstOpened != Never && !link.lost && link.wantedSince != Never ? openFrom : Never;
+      closedForSilence_ && link.firstOpened != Never && !link.lost && link.wantedSince != Never
+          ? openFrom
+          : Never;
   // No stream runs while the device opens: what the last one heard is no part of this one.
   link.streamHeardFrom = Never;
   link.streamJoinedTone = Never;
@@ -599,6 +602,7 @@ void DeviceThread::run() {
         park(hold);
         break;
       case DeviceAction::Close:
+        closedForSilence_ = event == DeviceEvent::Idle;
         close(hold);
         event = DeviceEvent::Closed;
         continue;
