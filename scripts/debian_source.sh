@@ -21,8 +21,14 @@ stamp="$prefix/.$name.installed"
 # The page downloads the library's code before it plays: built for size, as bitcode that the
 # game's link optimises with its own code (what the page never calls goes).
 set -- -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG" "$@"
+# libutf8proc's Unicode tables are packed for the page (web/unicode_tables/): a change there
+# builds the library again, as a change of its options does.
+root="$PWD"
+packer=""
+[ "$name" != utf8proc ] || packer="$(cat web/unicode_tables/* | sha256sum | cut -c1-16)"
 # A library is built again when its options change; the stamp holds those it was built with.
-[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ] && exit 0
+built_with="$*${packer:+ tables $packer}"
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$built_with" ] && exit 0
 mkdir -p "$top/$name"
 cd "$top/$name"
 # One unpacked tree a package: a new version in the archive is fetched into a fresh folder.
@@ -38,10 +44,11 @@ if [ ! -f "$source_dir/CMakeLists.txt" ]; then
 ' "$*" > "$stamp"
     exit 0
 fi
+[ -z "$packer" ] || "$root/web/unicode_tables/pack.sh" "$source_dir"
 # A fresh build tree, so that no option of an earlier build stays in its cache.
 rm -rf "$PWD/build"
 emcmake cmake -S "$source_dir" -B "$PWD/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
 cmake --build "$PWD/build" -j"${WEB_JOBS:-4}" >/dev/null
 cmake --install "$PWD/build" >/dev/null
-printf '%s\n' "$*" > "$stamp"
+printf '%s\n' "$built_with" > "$stamp"

@@ -10,9 +10,11 @@ set -eu
 PACKAGES="g++ cmake make pkg-config libncurses-dev libsdl2-dev libutf8proc-dev libxml2-dev nettle-dev"
 if [ "${1:-}" = web ]; then
     # The page's compiler, its font, and the server that serves it; fontTools and brotli cut
-    # the font down to the characters the game draws, as WOFF2.
+    # the font down to the characters the game draws, as WOFF2. The build machine's C compiler
+    # and libutf8proc pack the page's Unicode tables and check them against the desktop's;
+    # terser minifies the page's scripts.
     PACKAGES="cmake make emscripten fonts-dejavu-core python3 dpkg-dev python3-fonttools \
-python3-brotli"
+python3-brotli gcc libc6-dev libutf8proc-dev node-terser"
 elif [ "${1:-}" != play ]; then
     # The tests, the benchmarks, the end-to-end harness and the fuzzing.
     PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
@@ -27,7 +29,7 @@ desktop-file-utils appstream"
 libasound2-plugins"
     # The web page: its compiler, and the browser its tests run it in.
     PACKAGES="$PACKAGES emscripten chromium-headless-shell fonts-dejavu-core python3-fonttools \
-python3-brotli"
+python3-brotli node-terser"
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

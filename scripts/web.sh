@@ -8,7 +8,7 @@
 #        scripts/web.sh --bank FILE [serve|bench]   the page plays the question file FILE
 #        scripts/web.sh serve    build it, then serve it on 127.0.0.1 and print the address
 #        scripts/web.sh bench    build it, then print its size (each file, the gzipped total a
-#                                class downloads for the built-in game against 300 KiB, the
+#                                class downloads for the built-in game against 300 kB, the
 #                                one-file page), start-up times and CPU use
 set -eu
 bank=""
@@ -41,10 +41,14 @@ cp "$out/cmake/talverin-files.js" "$out/cmake/talverin-files.wasm" "$out/"
 cp "$out/cmake/talverin.wasm" "$out/cmake/speaker.wasm" "$out/"
 cp web/index.html web/talverin.css web/talverin.js web/cell_widths.js web/speaker_worklet.js \
    web/manifest.webmanifest web/talverin.svg "$out/"
-cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$out/"
+node web/xterm_script.mjs node_modules/@xterm/xterm/lib/xterm.mjs "$out/xterm.js"
+cp node_modules/@xterm/xterm/css/xterm.css "$out/"
 [ "$out/talverin-mono.woff2" -nt web/subset_font.sh ] || web/subset_font.sh "$out/talverin-mono.woff2"
 rm -f "$out/DejaVuSansMono.ttf"
+node web/minify_scripts.mjs "$out/talverin-game.js" "$out/talverin-files.js" "$out/talverin.js" \
+    "$out/cell_widths.js" "$out/speaker_worklet.js"
 node web/pack_page.mjs "$out" ${bank:+"$bank"}
+node web/minify_scripts.mjs "$out/talverin_sw.js"
 echo "web page: $out/index.html" >&2
 if [ "${1:-}" = bench ]; then
     exec node tests/web/page_bench.mjs "$out"

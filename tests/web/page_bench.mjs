@@ -15,8 +15,8 @@ const TicksPerSecond = 100;  // the kernel's clock ticks in /proc/PID/stat
 // readers, and the one-file page. Each file gzipped on its own, as a server sends it.
 const OneFilePage = 'talverin.html';
 const FileReaders = ['talverin-files.js', 'talverin-files.wasm'];
-// What a class may download to play the built-in game.
-const ServedGoalBytes = 300 * 1024;
+// What a class may download to play the built-in game: 300 kB.
+const ServedGoalBytes = 300000;
 function pageSize() {
   const files = [];
   for (const name of readdirSync(root).sort()) {
@@ -74,7 +74,7 @@ for (const file of size.files) {
   console.log(`  ${file.name.padEnd(24)} ${String(file.size).padStart(9)} B, gzipped ${String(file.gzipped).padStart(8)} B`);
 }
 console.log(`page size: ${kib(size.total)} KiB, gzipped ${kib(size.gzipped)} KiB (${size.gzipped} B), ` +
-            `${size.gzipped <= ServedGoalBytes ? 'within' : 'over'} the goal of ${kib(ServedGoalBytes)} KiB`);
+            `${size.gzipped <= ServedGoalBytes ? 'within' : 'over'} the goal of ${ServedGoalBytes} B`);
 console.log(`question files' readers, fetched with a file: ${kib(size.readers)} KiB, gzipped ${kib(size.readersGzipped)} KiB`);
 console.log(`one-file page (${OneFilePage}): ${kib(size.single)} KiB, gzipped ${kib(size.singleGzipped)} KiB`);
 
