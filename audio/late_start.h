@@ -23,3 +23,25 @@ std::int64_t unheardStartNs(const FirstSound& first);
 
 // Whether that is long enough to tell the player of.
 bool lateStartTold(const FirstSound& first, std::int64_t reportedFromNs);
+
+// Whether the sound a device opened again after a silence was for (the device closed while the
+// game waited, the next sound opened it) was heard. A reopen as slow as the first open is no
+// loss by itself: the stream plays that sound whole, late by the open. Told only where some of
+// it never sounded: the stream joined past its start, or never played at all. All times in game
+// ns.
+struct SoundAfterASilence {
+  std::int64_t wantedNs = 0;       // the closed device was asked for sound (its open began)
+  std::int64_t wantedUntilNs = 0;  // the last sound asked of it so far ends
+  // The first tone from wantedNs on, as the stream's first buffer found it; none if there was
+  // none yet then (what came later, the stream plays at its place).
+  std::optional<std::int64_t> firstToneNs;
+  // Where that first buffer sounds; none while the stream has not called back (or never opened).
+  std::optional<std::int64_t> heardFromNs;
+};
+
+// How much of that sound went unheard, judged at game time `nowNs`.
+std::int64_t unheardAfterASilenceNs(const SoundAfterASilence& sound, std::int64_t nowNs);
+
+// Whether that is long enough to tell the player of.
+bool lossAfterASilenceTold(const SoundAfterASilence& sound, std::int64_t nowNs,
+                           std::int64_t reportedFromNs);

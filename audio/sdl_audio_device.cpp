@@ -47,8 +47,12 @@ struct SdlAudioDevice::Link {
   FallsSeen falls;                                // when they came (the callback's own)
   std::atomic<int> closeFalls{0};                 // of them, those a moment after the one before
   std::atomic<std::int64_t> heardFrom{Never};     // game ns the first buffer of any stream sounds
-  std::uint64_t continuesSeen = 0;                // the clock's continues the stream was placed for
-  std::int64_t stopsSeen = 0;                     // the clock's stopsCountedNs() at those continues
+  // Of the current stream: where its first buffer sounds, and the first tone it found for the
+  // sound it was opened for (Never: none), set together by its first callback.
+  std::atomic<std::int64_t> streamHeardFrom{Never};
+  std::atomic<std::int64_t> streamJoinedTone{Never};
+  std::uint64_t continuesSeen = 0;  // the clock's continues the stream was placed for
+  std::int64_t stopsSeen = 0;       // the clock's stopsCountedNs() at those continues
   // Game ns the music was first cut: a stream ran dry, or a fall skipped the music a lag held.
   // Told after the game, whether or not a status check came before the music ended.
   std::atomic<std::int64_t> cutAt{Never};
@@ -71,7 +75,12 @@ struct SdlAudioDevice::Link {
   std::int64_t lostAgainAt = Never;  // lost again after coming back
   bool lost = false;                 // lost and not back yet
   bool reopenedLarger = false;       // a stream that ran dry was opened again holding more
-  std::string failure;               // why no device could be had at first
+  // The current stream was opened again for a sound after a silence, wanted from then; Never for
+  // any other open (the first, a retry after a loss, a larger buffer).
+  std::int64_t reopenWanted = Never;
+  std::int64_t silenceLostAt = Never;  // the first sound after a silence that was not heard
+  int silenceLosses = 0;               // how many were not heard
+  std::string failure;                 // why no device could be had at first
   // A failed open is tried again for a sound scheduled after it, at most every RetryEvery.
   std::int64_t failedAt = Never;       // game ns of the latest failed open
   bool scheduledSinceFailure = false;  // a sound was scheduled after it
@@ -125,6 +134,10 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int bytes) {
   const std::int64_t bufferSounds =
       placeBuffer(link.timing, now, count, schedule, link.renderer->quiet());
   if (link.heardFrom.load() == Never) link.heardFrom = bufferSounds;
+  if (link.streamHeardFrom.load() == Never) {
+    link.streamJoinedTone = link.timing.joinedToneNs == NoTick ? Never : link.timing.joinedToneNs;
+    link.streamHeardFrom = bufferSounds;
+  }
   link.renderer->render(schedule, link.timing, out, count);
   const std::int64_t muted = std::clamp<std::int64_t>(
       link.timing.silentUntilFrame - link.timing.nextFrame, 0, static_cast<std::int64_t>(count));
@@ -182,6 +195,34 @@ std::string sinceStart(std::int64_t gameNs) {
   return text;
 }
 
+// The sound after a silence the current stream was opened for, as far as it was heard by `now`.
+// Read in this order: the first callback sets the joined tone before where it was heard.
+SoundAfterASilence soundAfterASilence(const Link& link) {
+  SoundAfterASilence sound{.wantedNs = link.reopenWanted,
+                           .wantedUntilNs = link.wantedUntil,
+                           .firstToneNs = {},
+                           .heardFromNs = {}};
+  if (const std::int64_t heardFrom = link.streamHeardFrom; heardFrom != Never) {
+    sound.heardFromNs = heardFrom;
+    if (const std::int64_t tone = link.streamJoinedTone; tone != Never) sound.firstToneNs = tone;
+  }
+  return sound;
+}
+
+// The stream opened for a sound after a silence ends (or the run does) at game time `now`:
+// whether that sound went unheard. A device lost meanwhile is told of as lost instead.
+void judgeSoundAfterASilence(Link& link, std::int64_t now) {
+  if (link.reopenWanted == Never) return;
+  const SoundAfterASilence sound = soundAfterASilence(link);
+  link.reopenWanted = Never;
+  if (link.lost ||
+      !lossAfterASilenceTold(sound, now, ns(SdlAudioDevice::LostAfterASilenceReported))) {
+    return;
+  }
+  if (link.silenceLostAt == Never) link.silenceLostAt = sound.firstToneNs.value_or(sound.wantedNs);
+  ++link.silenceLosses;
+}
+
 // The device thread: everything done with SDL.
 class DeviceThread {
  public:
@@ -221,6 +262,7 @@ class DeviceThread {
   SDL_AudioDeviceID device_ = 0;    // the open device, 0 for none
   bool holdsDeviceLock_ = false;    // parked: this thread holds SDL's device lock
   bool fresh_ = false;              // the device was opened and has not run yet
+  bool closedForSilence_ = false;   // the device was last closed for a silence (not starved, gone)
   std::uint16_t bufferFrames_ = SdlAudioDevice::BufferFrames;  // asked of the next open
 };
 
@@ -311,6 +353,7 @@ DeviceEvent DeviceThread::openFailed(Lock& hold, std::int64_t from, const std::s
   hold.lock();
   link.failedAt = now;
   link.scheduledSinceFailure = false;
+  link.reopenWanted = Never;  // told of as a loss
   if (link.firstOpened == Never) {
     if (link.failure.empty()) link.failure = why;  // the first reason: later ones only echo it
   } else if (!link.lost) {
@@ -350,6 +393,13 @@ DeviceEvent DeviceThread::open(Lock& hold) {
   // that made it open is heard whole.
   const std::int64_t openFrom =
       link.wantedSince == Never ? now : link.wantedSince - ns(SdlAudioDevice::JoinSlack);
+  link.reopenWanted =
+      closedForSilence_ && link.firstOpened != Never && !link.lost && link.wantedSince != Never
+          ? openFrom
+          : Never;
+  // No stream runs while the device opens: what the last one heard is no part of this one.
+  link.streamHeardFrom = Never;
+  link.streamJoinedTone = Never;
   // Before SDL's audio starts (and with it libpulse's threads): see askServerAhead.
   if (!link.latencyChosen && !subsystem_) askServerAhead(bufferFrames_);
   if (!sdl_) {
@@ -473,6 +523,10 @@ void DeviceThread::close(Lock& hold) {
       holdsDeviceLock_ || fresh_ ||
       GameClock::monotonicNs() - link.lastCallback.load() < ns(SdlAudioDevice::KeepsUpWithin);
   if (holdsDeviceLock_) unpark(hold);
+  hold.unlock();
+  const std::int64_t closedAt = gameNow(link);
+  hold.lock();
+  judgeSoundAfterASilence(link, closedAt);
   // Still paused, SDL's thread writes silence until the close ends it.
   unlocked(hold, !keepsUp, [this] { sdl_->closeAudioDevice(device_); });
   holdsDeviceLock_ = false;
@@ -492,7 +546,8 @@ void DeviceThread::close(Lock& hold) {
 void DeviceThread::drain(Lock& hold) {
   Link& link = *link_;
   // The end of the run: what the stream still holds back (a late open, a continue) is played
-  // first, for as long as a late open may hold it.
+  // first, for as long as a late open may hold it. A run that dropped its music (the player
+  // stopped it now) plays none of it.
   const std::int64_t until =
       GameClock::monotonicNs() + ns(LateOpenHold) + ns(SdlAudioDevice::ParkAfter);
   while (GameClock::monotonicNs() < until) {
@@ -539,6 +594,7 @@ void DeviceThread::run() {
         park(hold);
         break;
       case DeviceAction::Close:
+        closedForSilence_ = event == DeviceEvent::Idle;
         close(hold);
         event = DeviceEvent::Closed;
         continue;
@@ -682,6 +738,22 @@ std::string SdlAudioDevice::statusMessage() const {
     line += "the music was cut " + sinceStart(cutAt) +
             " into the game: the sound server answered too slowly to play it whole";
     if (link.reopenedLarger) line += ", and it was played with more delay after that";
+  }
+  int silenceLosses = link.silenceLosses;
+  std::int64_t silenceLostAt = link.silenceLostAt;
+  if (link.reopenWanted != Never && !link.lost && link.clock != nullptr) {
+    // The stream opened for the latest sound after a silence is still open (or opening).
+    const SoundAfterASilence sound = soundAfterASilence(link);
+    if (lossAfterASilenceTold(sound, link.clock->now(), ns(LostAfterASilenceReported))) {
+      if (silenceLostAt == Never) silenceLostAt = sound.firstToneNs.value_or(sound.wantedNs);
+      ++silenceLosses;
+    }
+  }
+  if (silenceLosses > 0) {
+    if (!line.empty()) line += "; ";
+    line += "the sound " + sinceStart(silenceLostAt) + " into the game";
+    if (silenceLosses > 1) line += " (and " + std::to_string(silenceLosses - 1) + " later ones)";
+    line += " was not heard: the audio device was too slow to open again after a silence";
   }
   if (link.lostAt != Never) {
     if (!line.empty()) line += "; ";

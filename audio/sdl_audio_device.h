@@ -95,6 +95,10 @@ class SdlAudioDevice final : public ToneOutput {
   // The music's start unheard this long (the first device opened too late to play the first
   // sound whole) is worth a word after the game.
   static constexpr std::chrono::seconds LateOpenReported{1};
+  // Of a sound after a silence, this much unheard (the device opened again too late for it, or
+  // never played) is worth a word after the game: more than a stream's lead-in, less than any
+  // buzz.
+  static constexpr std::chrono::milliseconds LostAfterASilenceReported{100};
 
   using Loader = std::function<std::optional<SdlAudioApi>(std::string& why)>;
 

@@ -135,6 +135,7 @@ std::int64_t placeBuffer(StreamTiming& timing, std::int64_t nowNs, std::size_t f
     // (an earlier tune the schedule still holds) are no part of it.
     const std::int64_t first = firstToneFromNs(
         schedule, timing.joinFromNs == NoTick ? target - lagLimit : timing.joinFromNs);
+    timing.joinedToneNs = first;
     // How late the open was: to its return, where the first callback followed soon after (the
     // server's start of the stream is no part of the open).
     const std::int64_t openedAt =

@@ -100,6 +100,9 @@ struct StreamTiming {
   std::int64_t heldLagNs = 0;
   std::int64_t joinFromNs = NoTick;  // game ns the device began opening at, for the first buffer
   std::int64_t openedAtNs = NoTick;  // game ns its open returned at; NoTick: at the first buffer
+  // The first tone the first buffer found queued from joinFromNs on (NoTick: none then): the
+  // sound the stream was opened for.
+  std::int64_t joinedToneNs = NoTick;
   // How far the stream ran ahead of the clock at the latest buffer: what its server holds.
   std::int64_t leadNs = 0;
   // Frames before this one are rendered silent: what the server played on while the process was

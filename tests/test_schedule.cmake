@@ -79,3 +79,4 @@ set_tests_properties("GameExits.ACrashShowsWhatLibrariesSaidAndANormalEndDoesNot
 set_tests_properties("GamePlay.TerminateAndHangUpEndTheRunCleanly" PROPERTIES COST 12)
 set_tests_properties("GameFaults.ACrashStillGivesTheTerminalBack" PROPERTIES COST 12)
 set_tests_properties("ServerSound/ServerSlowAfterASilence.PlaysTheBuzzWhole/PulseAudioConnections500msSlow  # GetParam() = PulseAudio 0 ms, every connection 500 ms slow" PROPERTIES COST 26)
+set_tests_properties("ServerSound/ServerSlowAfterASilence.PlaysTheBuzzWhole/PulseAudioLaterConnections250msEachWay  # GetParam() = PulseAudio 0 ms, later connections 250 ms each way" PROPERTIES COST 26)

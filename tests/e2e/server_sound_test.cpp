@@ -581,8 +581,7 @@ void expectKilledAndStartedAgainFound(const SoundRoute& route) {
   ASSERT_TRUE(lost.recording);
   expectBuzzAndClosing(lost.run, *lost.recording);
   const std::string screen = screenText(lost.run.screen);
-  EXPECT_NE(screen.find(spaceless("sound went off ")), std::string::npos)
-      << lost.run.screen;
+  EXPECT_NE(screen.find(spaceless("sound went off ")), std::string::npos) << lost.run.screen;
   EXPECT_NE(screen.find(spaceless(" into the game: the audio device was lost, and came back ")),
             std::string::npos)
       << lost.run.screen;
@@ -621,8 +620,7 @@ TEST(ServerSound, AServerKilledAtAPromptIsToldOfAfterTheGame) {
   ASSERT_TRUE(lost.run.game.failure.empty()) << lost.run.game.failure;
   EXPECT_EQ(lost.run.game.status, exitedWith(0)) << lost.run.screen;
   const std::string screen = screenText(lost.run.screen);
-  EXPECT_NE(screen.find(spaceless("sound went off ")), std::string::npos)
-      << lost.run.screen;
+  EXPECT_NE(screen.find(spaceless("sound went off ")), std::string::npos) << lost.run.screen;
   EXPECT_NE(screen.find(spaceless(" into the game: the audio device was lost")), std::string::npos)
       << lost.run.screen;
   EXPECT_EQ(screen.find(spaceless("came back")), std::string::npos) << lost.run.screen;
@@ -736,15 +734,25 @@ struct LateOpen {
   SoundRoute route;
   std::chrono::milliseconds serverAnswersAfter;
   std::chrono::milliseconds connectionsWait{0};
+  // Connections made once the device has closed for the silence hold each byte this long each
+  // way: a link too slow for the buzz to be heard.
+  std::chrono::milliseconds laterEachWay{0};
 };
 void PrintTo(const LateOpen& late, std::ostream* out) {
   *out << late.route.name << " " << late.serverAnswersAfter.count() << " ms";
   if (late.connectionsWait.count() > 0) {
     *out << ", every connection " << late.connectionsWait.count() << " ms slow";
   }
+  if (late.laterEachWay.count() > 0) {
+    *out << ", later connections " << late.laterEachWay.count() << " ms each way";
+  }
 }
 
 std::string lateOpenName(const ::testing::TestParamInfo<LateOpen>& late) {
+  if (late.param.laterEachWay.count() > 0) {
+    return std::string(late.param.route.name) + "LaterConnections" +
+           std::to_string(late.param.laterEachWay.count()) + "msEachWay";
+  }
   if (late.param.connectionsWait.count() > 0) {
     return std::string(late.param.route.name) + "Connections" +
            std::to_string(late.param.connectionsWait.count()) + "msSlow";
@@ -817,14 +825,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ServerSlowAfterASilence : public ::testing::TestWithParam<LateOpen> {};
 
-// The shortest silence in the buzz that counts as a hole behind a server slow to take every
-// connection: above the 61-67 ms hole every such run has shown.
-constexpr double SlowServerBuzzHoleSeconds = 0.1;
+// What the game says after the game of a sound after a silence that was never heard.
+constexpr const char LostAfterASilenceText[] = "was not heard";
 
 // A player long at the question, the device closed for the silence, and a server that takes up
 // to 2 s to take the new stream when the answer's Enter comes: the buzz that opened it is heard
 // whole, late by the open, and the player is told of no loss (none of the music went unheard).
-// Only the opening and the buzz are played.
+// Behind a link too slow for the new stream to play the buzz in time, the player is told that
+// it was lost. Only the opening and the buzz are played.
 TEST_P(ServerSlowAfterASilence, PlaysTheBuzzWhole) {
   const LateOpen& late = GetParam();
   AudioServer server(late.route.server);
@@ -832,7 +840,7 @@ TEST_P(ServerSlowAfterASilence, PlaysTheBuzzWhole) {
   SessionOptions options = plainGameOptions(TALVERIN_PATH);
   server.addClientEnvironment(options.environment, late.route.sdlDriver);
   std::optional<SlowLink> link;
-  if (late.connectionsWait.count() > 0) {
+  if (late.connectionsWait.count() > 0 || late.laterEachWay.count() > 0) {
     link.emplace(server.pulseAddress(), 0ms);
     link->answerLaterConnectionsAfter(late.connectionsWait);
     options.environment["PULSE_SERVER"] = link->address();
@@ -852,13 +860,16 @@ TEST_P(ServerSlowAfterASilence, PlaysTheBuzzWhole) {
     ASSERT_TRUE(game.waitForCursorVisible(true, 30s));
     game.pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(openingOver - Clock::now()));
     game.pumpFor(DeviceClosedAfter);
+    if (late.laterEachWay.count() > 0) link->holdLaterConnectionsEachWay(late.laterEachWay);
     if (!link) signalServer(server, SIGSTOP);
     answeredAt = Clock::now();
     game.type("certainly wrong\r");
     game.pumpFor(late.serverAnswersAfter);
     signalServer(server, SIGCONT);
     EXPECT_TRUE(game.waitForText("Would you like to play again (y/n)? ", 30s)) << game.dump();
-    game.pumpFor(1500ms);
+    // The buzz sounds late by the open (a lag held for the next silence), and a stop drops what
+    // is still to come: the game is stopped once that lag has passed too.
+    game.pumpFor(1500ms + late.serverAnswersAfter + 2 * late.connectionsWait);
     pressCtrlCTwice(game);
     EXPECT_EQ(game.waitForExit(10s), exitedWith(0)) << game.dump();
     screen = game.dump();
@@ -866,15 +877,17 @@ TEST_P(ServerSlowAfterASilence, PlaysTheBuzzWhole) {
   signalServer(server, SIGCONT);
   std::this_thread::sleep_for(300ms);
   recording.stop();
-  // Behind a server slow to take every connection the buzz comes with one short hole (some
-  // 65 ms, every run), which is not what this case is about: it is let pass here, the buzz
-  // heard at its place and pitch; the opening, played late by the first open, is whole.
-  NoteLimits buzzLimits;
-  if (link) buzzLimits.holeSeconds = SlowServerBuzzHoleSeconds;
-  expectPassageWhole(recording, oneWrongAnswerGame()[1], recording.samplesArrivedBy(answeredAt),
-                     screen, buzzLimits);
   if (link) expectPassageWhole(recording, oneWrongAnswerGame()[0], 0, screen);
   EXPECT_EQ(screenText(screen).find(spaceless("sound began")), std::string::npos) << screen;
+  const bool lossTold =
+      screenText(screen).find(spaceless(LostAfterASilenceText)) != std::string::npos;
+  if (late.laterEachWay.count() > 0) {
+    EXPECT_TRUE(lossTold) << screen;
+    return;
+  }
+  EXPECT_FALSE(lossTold) << screen;
+  expectPassageWhole(recording, oneWrongAnswerGame()[1], recording.samplesArrivedBy(answeredAt),
+                     screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -884,7 +897,8 @@ INSTANTIATE_TEST_SUITE_P(
         LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 2000ms},
         LateOpen{{"PipeWireThroughSdlsOwnDriver", SoundServer::PipeWire, "pipewire", false},
                  2000ms},
-        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 0ms, 500ms}),
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 0ms, 500ms},
+        LateOpen{{"PulseAudio", SoundServer::PulseAudio, "pulseaudio", false}, 0ms, 0ms, 250ms}),
     lateOpenName);
 
 }  // namespace

@@ -93,17 +93,21 @@ void SlowLink::acceptUntilStopped() {
       continue;
     }
     const std::chrono::milliseconds wait = answerAfter_;
+    const std::chrono::milliseconds eachWay = eachWay_;
     std::lock_guard<std::mutex> hold(lock_);
     fds_.push_back(client);
     fds_.push_back(server);
-    pumps_.emplace_back([this, client, server, wait] { pump(client, server, wait); });
-    pumps_.emplace_back([this, client, server, wait] { pump(server, client, wait); });
+    pumps_.emplace_back(
+        [this, client, server, wait, eachWay] { pump(client, server, wait, eachWay); });
+    pumps_.emplace_back(
+        [this, client, server, wait, eachWay] { pump(server, client, wait, eachWay); });
   }
 }
 
-// Reads what comes on `from` and writes each piece to `to` once it has been held eachWay_; the
+// Reads what comes on `from` and writes each piece to `to` once it has been held `eachWay`; the
 // first `startAfter` nothing is read (it waits in the socket).
-void SlowLink::pump(int from, int to, std::chrono::milliseconds startAfter) {
+void SlowLink::pump(int from, int to, std::chrono::milliseconds startAfter,
+                    std::chrono::milliseconds eachWay) {
   {
     std::array<pollfd, 1> stop{{{stopPipe_[0], POLLIN, 0}}};
     if (startAfter.count() > 0 &&
@@ -133,7 +137,7 @@ void SlowLink::pump(int from, int to, std::chrono::milliseconds startAfter) {
       if (got <= 0) {
         open = false;
       } else {
-        held.push_back({SteadyClock::now() + eachWay_, std::string(buffer, buffer + got)});
+        held.push_back({SteadyClock::now() + eachWay, std::string(buffer, buffer + got)});
       }
     }
     while (!held.empty() && held.front().due <= SteadyClock::now()) {

@@ -8,6 +8,8 @@
 //
 // answerLaterConnectionsAfter() makes it a server that has turned slow to take a client: each
 // connection made after the call is relayed only once it has waited that long.
+// holdLaterConnectionsEachWay() makes it a link that has turned slow: each connection made after
+// the call holds every byte that long each way (those made before keep their own hold).
 
 #include <atomic>
 #include <chrono>
@@ -29,10 +31,12 @@ class SlowLink {
   std::string address() const { return "unix:" + path_; }
   // Every connection accepted from now on waits `delay` before anything of it is relayed.
   void answerLaterConnectionsAfter(std::chrono::milliseconds delay) { answerAfter_ = delay; }
+  // Every connection accepted from now on holds each byte `eachWay` in each direction.
+  void holdLaterConnectionsEachWay(std::chrono::milliseconds eachWay) { eachWay_ = eachWay; }
 
  private:
   std::string upstreamPath_;
-  std::chrono::milliseconds eachWay_;
+  std::atomic<std::chrono::milliseconds> eachWay_;
   std::atomic<std::chrono::milliseconds> answerAfter_{std::chrono::milliseconds(0)};
   std::string folder_;
   std::string path_;
@@ -45,7 +49,8 @@ class SlowLink {
   std::thread acceptor_;
 
   void acceptUntilStopped();
-  void pump(int from, int to, std::chrono::milliseconds startAfter);
+  void pump(int from, int to, std::chrono::milliseconds startAfter,
+            std::chrono::milliseconds eachWay);
 };
 
 }  // namespace e2e
