@@ -138,8 +138,10 @@ TEST(GameHistory, ARenamedCopyOfAFileIsTheSameSource) {
     startGame(shell, "--count 1 --bank " + (state / name));
     ASSERT_NO_FATAL_FAILURE(answerWrongly(shell, 1));
     ASSERT_NO_FATAL_FAILURE(breakAfterTheSummary(shell));
-    // The next game's texts are looked for on a cleared screen.
-    shell.type("clear\r");
+    // The next game's texts are looked for on a cleared screen. On a loaded machine bash has
+    // lost the first key typed after a game even behind its prompt ("lear: command not
+    // found"): the command begins with a space, which bash ignores either way.
+    shell.type(" clear\r");
     ASSERT_TRUE(shell.waitFor([](const VtSession& s) { return s.rowTrimmed(1) == "$"; }, 5s,
                               "the cleared screen"));
   }
