@@ -42,14 +42,23 @@ void breakAfterTheSummary(VtSession& shell) {
   ASSERT_TRUE(shell.waitForText("This means you answered"));
   pressCtrlCTwice(shell);
   ASSERT_TRUE(shell.waitForText("game status 0", 20s)) << shell.dump();
-  // What is typed next goes to the shell's line editor, not to the terminal between two commands:
-  // bash can lose a key typed while it sets its line editor up.
-  ASSERT_TRUE(shell.waitFor(
-      [](const VtSession& s) {
-        const std::string& out = s.output();
-        return out.find("$ ", out.rfind("game status 0")) != std::string::npos;
-      },
-      5s, "the shell's prompt after the game"));
+  const auto promptsAfterTheGame = [](const VtSession& s) {
+    const std::string& out = s.output();
+    int prompts = 0;
+    for (auto at = out.find("$ ", out.rfind("game status 0")); at != std::string::npos;
+         at = out.find("$ ", at + 2)) {
+      ++prompts;
+    }
+    return prompts;
+  };
+  ASSERT_TRUE(shell.waitFor([&](const VtSession& s) { return promptsAfterTheGame(s) >= 1; }, 5s,
+                            "the shell's prompt after the game"));
+  // bash has lost the first key typed behind its first prompt after a game, loaded or not
+  // ("lear: command not found"): a line that does nothing goes first, and what is typed next
+  // goes to the prompt after it.
+  shell.type(" :\r");
+  ASSERT_TRUE(shell.waitFor([&](const VtSession& s) { return promptsAfterTheGame(s) >= 2; }, 5s,
+                            "the shell's prompt after a line that does nothing"));
 }
 
 // Two games at once, their answers interleaved: every line whole, each game's own.
@@ -138,10 +147,8 @@ TEST(GameHistory, ARenamedCopyOfAFileIsTheSameSource) {
     startGame(shell, "--count 1 --bank " + (state / name));
     ASSERT_NO_FATAL_FAILURE(answerWrongly(shell, 1));
     ASSERT_NO_FATAL_FAILURE(breakAfterTheSummary(shell));
-    // The next game's texts are looked for on a cleared screen. On a loaded machine bash has
-    // lost the first key typed after a game even behind its prompt ("lear: command not
-    // found"): the command begins with a space, which bash ignores either way.
-    shell.type(" clear\r");
+    // The next game's texts are looked for on a cleared screen.
+    shell.type("clear\r");
     ASSERT_TRUE(shell.waitFor([](const VtSession& s) { return s.rowTrimmed(1) == "$"; }, 5s,
                               "the cleared screen"));
   }

@@ -204,14 +204,26 @@ TEST(GameInAShell, InTheBackgroundThenFgTakesTheTerminal) {
 }
 
 // kill %1 at moments around the game's own stop in the background, before it, as it comes and
-// after it: the shell may take the job for running and send no continue, and the game still
-// ends of the signal, which the shell reports.
+// after it: the game ends of the signal, which the shell reports. A job stopped a moment before
+// the kill, where the shell has not yet seen the stop, gets the signal with no continue (bash
+// sends one only to a job it knows is stopped), and no stopped process can act on it: the shell
+// then reports the job stopped, and its next kill, with the continue, ends it.
 TEST(GameInAShell, AKillAroundTheStopInTheBackgroundEndsTheGame) {
   for (const char* delay : {"0", "0.005", "0.02", "0.05", "0.3"}) {
     SCOPED_TRACE(std::string("kill after ") + delay + " s");
     VtSession shell(interactiveShell());
     ASSERT_TRUE(shell.waitForText("$ "));
     shell.type(std::string(TALVERIN_PATH) + " & sleep " + delay + "; kill %1; sleep 0.5\r");
+    const bool ended = shell.waitFor(
+        [](const VtSession& s) {
+          const std::string& out = s.output();
+          return out.find("Terminated") != std::string::npos ||
+                 (out.find("Stopped") != std::string::npos &&
+                  out.find("$ ", out.find("Stopped")) != std::string::npos);
+        },
+        5s, "the job ended, or stopped with the shell's prompt after it");
+    EXPECT_TRUE(ended);
+    if (shell.output().find("Terminated") == std::string::npos) shell.type("kill %1\r");
     EXPECT_TRUE(shell.waitForText("Terminated", 5s));
     shell.type("exit\r");
     EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
