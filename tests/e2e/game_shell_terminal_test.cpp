@@ -223,7 +223,8 @@ TEST(GameInAShell, AKillAroundTheStopInTheBackgroundEndsTheGame) {
         },
         5s, "the job ended, or stopped with the shell's prompt after it");
     EXPECT_TRUE(ended);
-    if (shell.output().find("Terminated") == std::string::npos) shell.type("kill %1\r");
+    // The shell tells of the job's end at its next prompt, after the sleep.
+    if (shell.output().find("Terminated") == std::string::npos) shell.type("kill %1; sleep 0.5\r");
     EXPECT_TRUE(shell.waitForText("Terminated", 5s));
     shell.type("exit\r");
     EXPECT_EQ(shell.waitForExit(5s), exitedWith(0));
