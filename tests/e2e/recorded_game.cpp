@@ -20,6 +20,7 @@ RecordedGame playAndRecord(SessionOptions options, const AudioServer& server,
   }
   recording.stopAfter(RecordingTail);
   run.samples = recording.samples();
+  run.lapses = recording.lapses();
   return run;
 }
 

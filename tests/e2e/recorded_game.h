@@ -17,6 +17,7 @@ struct RecordedGame {
   OneQuestionGame game;
   std::vector<float> samples;  // the recording, from before the game started to after its end
   std::string screen;          // the terminal after the end: any line the game left on stderr
+  RecorderLapses lapses;       // cycles the server did not run the recorder in time
 };
 
 // Runs `options.command` (the game) pointed at `server` with SDL's

@@ -27,6 +27,8 @@ constexpr std::chrono::milliseconds StartPollInterval{5};
 // without: a quiet machine needs neither.
 constexpr int RecorderRealtimePriority = 10;
 constexpr int RecorderPipeBytes = 1 << 20;  // 5.4 s of 48 kHz float samples
+// The recorder's name as a client of the server, and so its node's in a PipeWire graph.
+constexpr const char* RecorderName = "talverin-test-recorder";
 
 }  // namespace
 
@@ -38,7 +40,7 @@ ServerRecording::ServerRecording(const AudioServer& server, std::chrono::millise
                                "--device=" + std::string(CaptureSink) + ".monitor", "--raw",
                                "--format=float32le", "--rate=48000", "--channels=1",
                                "--latency-msec=" + std::to_string(latency.count()),
-                               "--client-name=talverin-test-recorder"},
+                               "--client-name=" + std::string(RecorderName)},
       server.toolEnvironment(), server.directory() + "/parec.log", true);
   (void)fcntl(parec_->outputFd(), F_SETPIPE_SZ, RecorderPipeBytes);
   sched_param priority{};
@@ -55,6 +57,16 @@ ServerRecording::ServerRecording(const AudioServer& server, std::chrono::millise
       throw std::runtime_error("the recording of the sound server brought no samples");
     }
     std::this_thread::sleep_for(StartPollInterval);
+  }
+  if (server.kind() == SoundServer::PipeWire) {
+    try {
+      cycles_ = std::make_unique<ServerCycles>(server);
+    } catch (...) {
+      stop();
+      close(stopPipe_[0]);
+      close(stopPipe_[1]);
+      throw;
+    }
   }
 }
 
@@ -76,6 +88,11 @@ void ServerRecording::stop() {
     reader_.join();
   }
   if (parec_) parec_->stop();
+  if (cycles_) cycles_->stop();
+}
+
+RecorderLapses ServerRecording::lapses() const {
+  return cycles_ ? cycles_->lapses(RecorderName) : RecorderLapses{};
 }
 
 void ServerRecording::readUntilEnd() {

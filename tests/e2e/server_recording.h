@@ -14,6 +14,7 @@
 
 #include "tests/e2e/audio_server.h"
 #include "tests/e2e/background_process.h"
+#include "tests/e2e/server_cycles.h"
 
 namespace e2e {
 
@@ -50,6 +51,10 @@ class ServerRecording {
   // The largest number of samples one read brought: how far before its
   // arrival a sample can have been mixed, at most, in samples.
   std::size_t largestRead() const;
+  // On PipeWire, once stopped: the cycles the server did not run the recorder in time (see
+  // ServerCycles). None elsewhere: a PulseAudio server hands the recorder what it mixed
+  // however late the recorder reads.
+  RecorderLapses lapses() const;
 
  private:
   struct Read {
@@ -58,6 +63,7 @@ class ServerRecording {
   };
 
   std::unique_ptr<BackgroundProcess> parec_;
+  std::unique_ptr<ServerCycles> cycles_;  // PipeWire's only
   mutable std::mutex lock_;
   std::vector<float> samples_;  // guarded by lock_
   std::vector<Read> reads_;     // guarded by lock_

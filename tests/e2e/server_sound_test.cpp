@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -62,6 +63,15 @@ RecordedGame playAndRecord(const AudioServer& server, std::string_view sdlDriver
   return playAndRecord(plainGameOptions(TALVERIN_PATH), server, sdlDriver, recording);
 }
 
+// Heard as played, or failing only by holes the recorder's own lapses explain (see
+// ServerCycles); those are told in the test's output.
+bool heardAsPlayed(const NoteFinding& note, const NoteLimits& limits, RecorderLapses& lapses) {
+  if (notePasses(note, limits)) return true;
+  if (!explainedByLapses(note, limits, lapses)) return false;
+  std::cout << note << ": the recording's own, the server ran the recorder a cycle late\n";
+  return true;
+}
+
 // Every note of the game at its place and pitch, without a hole, except what
 // `limits` allows; returns the check for more.
 RecordingCheck expectEveryNote(const RecordedGame& run, const NoteLimits& limits = {}) {
@@ -72,8 +82,9 @@ RecordingCheck expectEveryNote(const RecordedGame& run, const NoteLimits& limits
     EXPECT_TRUE(check.passageOnsets[p]) << passages[p].name << " not heard\n" << run.screen;
   }
   std::size_t failing = 0;
+  RecorderLapses lapses = run.lapses;
   for (const NoteFinding& note : check.notes) {
-    if (notePasses(note, limits)) continue;
+    if (heardAsPlayed(note, limits, lapses)) continue;
     if (++failing <= FailuresShown) ADD_FAILURE() << note;
   }
   EXPECT_EQ(failing, 0u) << "notes of " << check.notes.size() << " not as played; " << check.holes()
@@ -241,12 +252,13 @@ TEST_P(StoppedInAShell, TheMusicGoesOnWhereItStood) {
     EXPECT_NEAR(stop.shiftSamples / CaptureRateHz, stoppedSeconds, 0.25) << stop;
   }
   std::size_t failing = 0;
+  RecorderLapses lapses = run.lapses;
   for (const NoteFinding& note : check.notes) {
     const bool cutByTheStop =
         !check.breaks.empty() && note.passage == stop.passage && note.index + 1 == stop.beforeNote;
     NoteFinding judged = note;
     if (cutByTheStop && judged.holes == 1) judged.holes = 0;
-    if (notePasses(judged, limits)) continue;
+    if (heardAsPlayed(judged, limits, lapses)) continue;
     if (++failing <= FailuresShown) ADD_FAILURE() << note;
   }
   EXPECT_EQ(failing, 0u) << run.screen;
@@ -319,8 +331,9 @@ TEST_P(StoppedFromOutside, TheMusicIsLateByTheStopsAndNoMore) {
                static_cast<double>(recording.samplesArrivedBy(lastContinue)) + CaptureRateHz * 0.2;
   };
   std::size_t failing = 0;
+  RecorderLapses lapses = run.lapses;
   for (const NoteFinding& note : check.notes) {
-    if (notePasses(note, limits) || (duringStops(note) && note.placed)) continue;
+    if ((duringStops(note) && note.placed) || heardAsPlayed(note, limits, lapses)) continue;
     if (++failing <= FailuresShown) ADD_FAILURE() << note;
   }
   EXPECT_EQ(failing, 0u) << run.screen;
@@ -350,8 +363,9 @@ void expectBuzzAndClosing(const RecordedGame& run, const ServerRecording& record
     EXPECT_TRUE(check.passageOnsets[p]) << passages[p].name << " not heard\n" << run.screen;
   }
   std::size_t failing = 0;
+  RecorderLapses lapses = run.lapses;
   for (const NoteFinding& note : check.notes) {
-    if (notePasses(note, {})) continue;
+    if (heardAsPlayed(note, {}, lapses)) continue;
     if (++failing <= FailuresShown) ADD_FAILURE() << note;
   }
   EXPECT_EQ(failing, 0u) << run.screen;
@@ -768,8 +782,9 @@ void expectPassageWhole(const ServerRecording& recording, const Passage& passage
       checkRecording(recording.samples(), CaptureRateHz, {passage}, limits, from);
   ASSERT_TRUE(check.passageOnsets[0]) << passage.name << " not heard\n" << screen;
   std::size_t failing = 0;
+  RecorderLapses lapses = recording.lapses();
   for (const NoteFinding& note : check.notes) {
-    if (notePasses(note, {})) continue;
+    if (heardAsPlayed(note, {}, lapses)) continue;
     if (++failing <= FailuresShown) ADD_FAILURE() << note;
   }
   EXPECT_EQ(failing, 0u) << "notes of " << passage.name << " not heard as played\n" << screen;
