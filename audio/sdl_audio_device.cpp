@@ -30,6 +30,12 @@ constexpr std::uint32_t PreferredRateHz = 48000;
 
 std::int64_t ns(std::chrono::nanoseconds span) { return span.count(); }
 
+// The sounds after a silence that were not heard.
+struct SilenceLosses {
+  std::int64_t firstAt = Never;  // the first one's game time
+  int count = 0;
+};
+
 }  // namespace
 
 struct SdlAudioDevice::Link {
@@ -78,9 +84,8 @@ struct SdlAudioDevice::Link {
   // The current stream was opened again for a sound after a silence, wanted from then; Never for
   // any other open (the first, a retry after a loss, a larger buffer).
   std::int64_t reopenWanted = Never;
-  std::int64_t silenceLostAt = Never;  // the first sound after a silence that was not heard
-  int silenceLosses = 0;               // how many were not heard
-  std::string failure;                 // why no device could be had at first
+  SilenceLosses silenceLosses;  // the sounds after a silence that were not heard
+  std::string failure;          // why no device could be had at first
   // A failed open is tried again for a sound scheduled after it, at most every RetryEvery.
   std::int64_t failedAt = Never;       // game ns of the latest failed open
   bool scheduledSinceFailure = false;  // a sound was scheduled after it
@@ -209,18 +214,20 @@ SoundAfterASilence soundAfterASilence(const Link& link) {
   return sound;
 }
 
-// The stream opened for a sound after a silence ends (or the run does) at game time `now`:
-// whether that sound went unheard. A device lost meanwhile is told of as lost instead.
-void judgeSoundAfterASilence(Link& link, std::int64_t now) {
-  if (link.reopenWanted == Never) return;
+// Counts into `losses` the sound after a silence the stream was opened for, if there is one and
+// it went unheard by game time `now`. A device lost meanwhile is told of as lost instead.
+void tallySoundAfterASilence(const Link& link, std::int64_t now, SilenceLosses& losses) {
+  if (link.reopenWanted == Never || link.lost) return;
   const SoundAfterASilence sound = soundAfterASilence(link);
+  if (!lossAfterASilenceTold(sound, now, ns(SdlAudioDevice::LostAfterASilenceReported))) return;
+  if (losses.firstAt == Never) losses.firstAt = sound.firstToneNs.value_or(sound.wantedNs);
+  ++losses.count;
+}
+
+// The stream opened for a sound after a silence ends (or the run does) at game time `now`.
+void judgeSoundAfterASilence(Link& link, std::int64_t now) {
+  tallySoundAfterASilence(link, now, link.silenceLosses);
   link.reopenWanted = Never;
-  if (link.lost ||
-      !lossAfterASilenceTold(sound, now, ns(SdlAudioDevice::LostAfterASilenceReported))) {
-    return;
-  }
-  if (link.silenceLostAt == Never) link.silenceLostAt = sound.firstToneNs.value_or(sound.wantedNs);
-  ++link.silenceLosses;
 }
 
 // The device thread: everything done with SDL.
@@ -363,7 +370,7 @@ DeviceEvent DeviceThread::openFailed(Lock& hold, std::int64_t from, const std::s
   return DeviceEvent::OpenFailed;
 }
 
-// Has libpulse ask the server to hold ServerAhead of the stream, more in proportion for a stream
+// Has libpulse ask the server for ServerAhead of latency, more in proportion for a stream
 // opened with a larger buffer of `frames` (a far server that kept it starving). Read by libpulse
 // as it connects the stream, on this thread; set only while SDL's audio is not started (no
 // thread of SDL or libpulse runs then), and the game's thread reads no environment once it runs.
@@ -739,20 +746,13 @@ std::string SdlAudioDevice::statusMessage() const {
             " into the game: the sound server answered too slowly to play it whole";
     if (link.reopenedLarger) line += ", and it was played with more delay after that";
   }
-  int silenceLosses = link.silenceLosses;
-  std::int64_t silenceLostAt = link.silenceLostAt;
-  if (link.reopenWanted != Never && !link.lost && link.clock != nullptr) {
-    // The stream opened for the latest sound after a silence is still open (or opening).
-    const SoundAfterASilence sound = soundAfterASilence(link);
-    if (lossAfterASilenceTold(sound, link.clock->now(), ns(LostAfterASilenceReported))) {
-      if (silenceLostAt == Never) silenceLostAt = sound.firstToneNs.value_or(sound.wantedNs);
-      ++silenceLosses;
-    }
-  }
-  if (silenceLosses > 0) {
+  SilenceLosses silence = link.silenceLosses;
+  // The stream opened for the latest sound after a silence may still be open (or opening).
+  if (link.clock != nullptr) tallySoundAfterASilence(link, link.clock->now(), silence);
+  if (silence.count > 0) {
     if (!line.empty()) line += "; ";
-    line += "the sound " + sinceStart(silenceLostAt) + " into the game";
-    if (silenceLosses > 1) line += " (and " + std::to_string(silenceLosses - 1) + " later ones)";
+    line += "the sound " + sinceStart(silence.firstAt) + " into the game";
+    if (silence.count > 1) line += " (and " + std::to_string(silence.count - 1) + " later ones)";
     line += " was not heard: the audio device was too slow to open again after a silence";
   }
   if (link.lostAt != Never) {

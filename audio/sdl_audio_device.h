@@ -47,16 +47,18 @@ class SdlAudioDevice final : public ToneOutput {
   // PipeWire driver under that load.
   static constexpr std::uint16_t BufferFrames = 2048;
   // A stream that runs dry (see RunningDryWithin) is opened again with twice the buffer, and its
-  // server asked to hold twice as much of it (ServerAhead), up to LargestBufferFrames (341 ms at
-  // 48 kHz, the server holding 1.6 s: room for 50 ms each way and more). Some music is lost each
-  // time; the player is told.
+  // server asked for twice the latency (ServerAhead), up to LargestBufferFrames (341 ms at
+  // 48 kHz, the server asked for 1.6 s: room for 50 ms each way and more). Some music is lost
+  // each time; the player is told.
   static constexpr std::uint16_t LargestBufferFrames = 16384;
-  // What a stream on a PulseAudio server (its own or PipeWire's) holds ahead of the server, at
-  // least: SDL asks for one buffer, and a server or a whole machine stalled for longer than that
-  // (a loaded VM stalls for 70 ms and more) runs dry, which cuts a note or moves every later
-  // one. A stream that starts from silence plays its first buffer at once whatever this is, so
-  // the buzz after Enter is not held back by it. Asked through libpulse's own setting,
-  // PULSE_LATENCY_MSEC, unless the player has set it.
+  // The latency asked of a PulseAudio server (its own or PipeWire's) for a stream, through
+  // libpulse's own setting, PULSE_LATENCY_MSEC, unless the player has set it. Left to itself SDL
+  // asks for one buffer, and a server or a whole machine stalled for longer than the stream holds
+  // (a loaded VM stalls for 70 ms and more) runs it dry, which cuts a note or moves every later
+  // one. Both servers keep part of what is asked as their device's latency and the rest queued:
+  // measured, a stream then runs 80 to 90 ms ahead of the clock on either, SDL writing a buffer
+  // at a time. A stream that starts from silence plays its first buffer at once whatever this
+  // is, so the buzz after Enter is not held back by it.
   static constexpr std::chrono::milliseconds ServerAhead{200};
   // A parked stream still costs the sound server (PipeWire's pulse server some 1.3 % of a core,
   // and SDL's own PipeWire driver wakes the game): past this much silence the device is closed.
