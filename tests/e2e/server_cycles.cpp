@@ -1,19 +1,21 @@
 #include "tests/e2e/server_cycles.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/pty_process.h"
+#include "tests/e2e/scratch_folder.h"
+
 namespace e2e {
 namespace {
-
-using namespace std::chrono_literals;
 
 // The profiler logs its first cycle as soon as it has attached to a running graph.
 constexpr std::chrono::milliseconds FirstCycleTimeout{10000};
@@ -27,13 +29,6 @@ constexpr long FinishedStatus = 3;
 // The driver's estimated period, in microseconds: the cycle's length.
 constexpr std::size_t EstimatedPeriodColumn = 3;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A line's tab-separated columns (the profiler pads its lines with blank ones).
 std::vector<std::string> columnsOf(const std::string& line) {
   std::vector<std::string> columns;
@@ -42,15 +37,13 @@ std::vector<std::string> columnsOf(const std::string& line) {
   return columns;
 }
 
-std::optional<long> numberIn(const std::string& column) {
-  try {
-    std::size_t used = 0;
-    const long value = std::stol(column, &used);
-    if (used == 0) return std::nullopt;
-    return value;
-  } catch (const std::exception&) {
+// The number a column begins with, if it begins with one.
+std::optional<long> numberIn(std::string_view column) {
+  long value = 0;
+  if (std::from_chars(column.data(), column.data() + column.size(), value).ec != std::errc{}) {
     return std::nullopt;
   }
+  return value;
 }
 
 }  // namespace
@@ -110,13 +103,12 @@ ServerCycles::ServerCycles(const AudioServer& server) : folder_(server.directory
       std::vector<std::string>{"sh", "-c", "cd \"$1\" && exec pw-profiler -o cycles.log", "sh",
                                folder_},
       server.toolEnvironment(), folder_ + "/profiler.out");
-  const auto deadline = std::chrono::steady_clock::now() + FirstCycleTimeout;
-  while (!std::filesystem::exists(folder_ + "/cycles.log") ||
-         std::filesystem::file_size(folder_ + "/cycles.log") == 0) {
-    if (std::chrono::steady_clock::now() >= deadline || !profiler_->running()) {
+  const auto deadline = Clock::now() + FirstCycleTimeout;
+  while (fileText(folder_ + "/cycles.log").empty()) {
+    if (Clock::now() >= deadline || !profiler_->running()) {
       profiler_.reset();
       throw std::runtime_error("pw-profiler logged no cycle of the server; it said:\n" +
-                               readFile(folder_ + "/profiler.out"));
+                               fileText(folder_ + "/profiler.out"));
     }
     std::this_thread::sleep_for(PollInterval);
   }
@@ -127,9 +119,9 @@ void ServerCycles::stop() {
 }
 
 RecorderLapses ServerCycles::lapses(std::string_view node) const {
-  const std::optional<int> follower = profiledFollower(readFile(folder_ + "/profiler.out"), node);
+  const std::optional<int> follower = profiledFollower(fileText(folder_ + "/profiler.out"), node);
   if (!follower) return {};
-  return lapsesOf(readFile(folder_ + "/cycles.log"), *follower);
+  return lapsesOf(fileText(folder_ + "/cycles.log"), *follower);
 }
 
 }  // namespace e2e

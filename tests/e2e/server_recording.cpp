@@ -51,9 +51,7 @@ ServerRecording::ServerRecording(const AudioServer& server, std::chrono::millise
   while (sampleCount() == 0) {
     if (Clock::now() >= deadline || !parec_->running()) {
       // The destructor does not run for a constructor that throws.
-      stop();
-      close(stopPipe_[0]);
-      close(stopPipe_[1]);
+      release();
       throw std::runtime_error("the recording of the sound server brought no samples");
     }
     std::this_thread::sleep_for(StartPollInterval);
@@ -62,15 +60,15 @@ ServerRecording::ServerRecording(const AudioServer& server, std::chrono::millise
     try {
       cycles_ = std::make_unique<ServerCycles>(server);
     } catch (...) {
-      stop();
-      close(stopPipe_[0]);
-      close(stopPipe_[1]);
+      release();
       throw;
     }
   }
 }
 
-ServerRecording::~ServerRecording() {
+ServerRecording::~ServerRecording() { release(); }
+
+void ServerRecording::release() {
   stop();
   close(stopPipe_[0]);
   close(stopPipe_[1]);

@@ -71,6 +71,8 @@ class ServerRecording {
   int stopPipe_[2] = {-1, -1};  // written to end the reader's wait
 
   void readUntilEnd();
+  // Stops the recording and closes the stop pipe: the end of the object's life.
+  void release();
 };
 
 }  // namespace e2e
